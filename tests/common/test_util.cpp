@@ -1,0 +1,209 @@
+#include "test_util.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace
+{
+
+void apply_env(const EnvChanges &env)
+{
+    for (const std::string &change : env) {
+        size_t eq = change.find('=');
+        if (eq == std::string::npos)
+            unsetenv(change.c_str());
+        else
+            setenv(change.substr(0, eq).c_str(), change.c_str() + eq + 1, 1);
+    }
+}
+
+double now_s()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Forks; the child redirects its output into pipes and runs child_main, which
+// must not return. The parent collects both outputs and the status.
+ChildResult run_forked(const std::function<void()> &child_main, int timeout_s)
+{
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+        abort();
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        child_main();
+        _exit(0);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    ChildResult result;
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string *sinks[2] = {&result.out, &result.err};
+    int open_count = 2;
+    double deadline = now_s() + timeout_s;
+    while (open_count > 0) {
+        int wait_ms = (int)((deadline - now_s()) * 1000);
+        if (wait_ms <= 0) {
+            result.timed_out = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(fds, 2, wait_ms) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buf[4096];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, n);
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                open_count--;
+            }
+        }
+    }
+    for (pollfd &p : fds)
+        if (p.fd >= 0)
+            close(p.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        result.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+} // namespace
+
+ChildResult run_program(const std::vector<std::string> &argv, const EnvChanges &env,
+                        const std::string &cwd, int timeout_s)
+{
+    return run_forked(
+        [&] {
+            apply_env(env);
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+                _exit(126);
+            std::vector<char *> args;
+            for (const std::string &a : argv)
+                args.push_back(const_cast<char *>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            fprintf(stderr, "cannot run %s: %s\n", args[0], strerror(errno));
+            _exit(127);
+        },
+        timeout_s);
+}
+
+ChildResult run_in_child(const std::function<void()> &body, const EnvChanges &env, int timeout_s)
+{
+    return run_forked(
+        [&] {
+            apply_env(env);
+            body();
+            fflush(stdout);
+            fflush(stderr);
+            _exit(0);
+        },
+        timeout_s);
+}
+
+std::string make_temp_dir()
+{
+    const char *base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tharnax-test.XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data()))
+        abort();
+    return buf.data();
+}
+
+void remove_tree(const std::string &path)
+{
+    nftw(
+        path.c_str(),
+        [](const char *p, const struct stat *, int, struct FTW *) {
+            chmod(p, 0700); // so that a directory made unwritable by a test can be emptied
+            return remove(p);
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string read_file(const std::string &path)
+{
+    std::string text;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    fclose(f);
+    return text;
+}
+
+bool file_exists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void write_file(const std::string &path, const std::string &content, int mode)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        abort();
+    fwrite(content.data(), 1, content.size(), f);
+    fclose(f);
+    chmod(path.c_str(), mode);
+}
+
+void write_recording_stub(const std::string &path, const std::string &log_path, int exit_code,
+                          const std::string &extra)
+{
+    write_file(path,
+               "#!/bin/sh\n"
+               "line=\n"
+               "for a in \"$@\"; do line=\"$line<$a> \"; done\n"
+               "printf '%s\\n' \"$line\" >> '" +
+                   log_path + "'\n" + extra + "\nexit " + std::to_string(exit_code) + "\n",
+               0755);
+}
+
+std::vector<std::string> split_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}

@@ -1,0 +1,46 @@
+// Helpers for the tests: child processes with captured output, temporary
+// directories, files and recording stub scripts.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ChildResult {
+    int exit_code = -1; // exit status when the child exited, else -1
+    int signal = 0;     // the signal that ended the child, else 0
+    bool timed_out = false;
+    std::string out; // what it wrote on standard output
+    std::string err; // what it wrote on standard error
+};
+
+// Environment changes for a child: "NAME=value" sets a variable, "NAME" alone
+// removes it.
+using EnvChanges = std::vector<std::string>;
+
+// Runs a program (argv[0] is its path or a name looked up in PATH after the
+// environment changes) and waits for it, at most timeout_s seconds.
+ChildResult run_program(const std::vector<std::string> &argv, const EnvChanges &env = {},
+                        const std::string &cwd = "", int timeout_s = 30);
+
+// Runs body in a forked child with the environment changes applied; the child
+// exits with 0 when body returns. Output of the child is captured.
+ChildResult run_in_child(const std::function<void()> &body, const EnvChanges &env = {},
+                         int timeout_s = 30);
+
+// A new empty directory under TMPDIR (or /tmp); removed with remove_tree.
+std::string make_temp_dir();
+void remove_tree(const std::string &path);
+
+std::string read_file(const std::string &path);
+bool file_exists(const std::string &path);
+void write_file(const std::string &path, const std::string &content, int mode = 0644);
+
+// Writes an executable stub script at path that appends one line per call to
+// log_path: its arguments, each enclosed in <>, separated by blanks; then it
+// exits with exit_code. Extra shell lines run before the exit.
+void write_recording_stub(const std::string &path, const std::string &log_path, int exit_code = 0,
+                          const std::string &extra = "");
+
+// The lines of a text, without their line ends.
+std::vector<std::string> split_lines(const std::string &text);

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs the library into a temporary prefix and builds a C99 game against
+# it with pkg-config and the plain C compiler, as a game's own build would.
+#   build_c_game.sh BUILD_DIR GAME_SOURCE
+set -e
+build=$1
+source=$2
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/vorn-prefix.XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+pc_dir=$(dirname "$(find "$prefix" -name vorn.pc)")
+flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs vorn)
+cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$prefix/game" "$source" $flags
+HOME=$prefix PATH=/usr/bin:/bin "$prefix/game" > "$prefix/out"
+grep -q "^Tharnax test game 1.4.0|$prefix|$prefix/.vorn/tharnax|x86\$" "$prefix/out"
+echo "built and ran a C99 game against $prefix"

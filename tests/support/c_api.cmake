@@ -1,0 +1,8 @@
+# A game in C99 builds against the installed header, archive and vorn.pc.
+# (Sanitizer builds need the sanitizer runtimes at link time, so not there.)
+if(NOT THARNAX_SANITIZE)
+    add_test(NAME c_game_builds_against_install
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/build_c_game.sh ${PROJECT_BINARY_DIR}
+                ${CMAKE_CURRENT_SOURCE_DIR}/support/game_probe.c)
+    set_tests_properties(c_game_builds_against_install PROPERTIES LABELS support)
+endif()
