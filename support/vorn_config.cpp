@@ -1,4 +1,44 @@
+/* The library's start-up, the process-wide configuration of key/value pairs
+ * (from the userprofile.txt files and the command line), the registered
+ * command-line options with their parser and usage text, and the small
+ * identity facts that belong with them (the demo flag and the processor). */
 #include "vorn.h"
+#include "vorn_maker.h"
+
+#include <errno.h>
+#include <ctype.h>
+#include <getopt.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+enum {
+    PATH_SIZE = 4096,
+    OPTION_SLOTS = 256, // the last slot always stays zero: the parser's end marker
+    MAX_OPTIONS = OPTION_SLOTS - 1,
+    SHORT_OPTIONS_SIZE = 512,
+};
+
+struct ConfigEntry {
+    char *key;
+    char *value;
+    ConfigEntry *next;
+};
+
+/* Inserting either key of a pair removes the other. */
+static const char *const exclusive_pairs[][2] = {
+    {"fullscreen", "windowed"},
+};
+
+static ConfigEntry *config_list;
+static char *default_value;
+
+static struct option option_table[OPTION_SLOTS];
+static int takes_optional_argument[OPTION_SLOTS];
+static const char *option_description[OPTION_SLOTS];
+static int option_count;
+static char **remaining_arguments;
 
 int vorn_demo = 0;
 
@@ -10,4 +50,384 @@ void vorn_isdemo(int flag)
 const char *vorn_getarch(void)
 {
     return "x86";
+}
+
+/* ---- the configuration list ---- */
+
+static ConfigEntry *find_entry(const char *key)
+{
+    for (ConfigEntry *entry = config_list; entry; entry = entry->next)
+        if (strcasecmp(entry->key, key) == 0)
+            return entry;
+    return NULL;
+}
+
+/* A new entry that cannot be allocated ends the program as a failed
+ * assertion, under the lines that support knows these failures by. */
+[[noreturn]] static void entry_allocation_failed(const char *expression, unsigned int line)
+{
+    fprintf(stderr, "%s: %s:%u: %s: Assertion `%s' failed.\n", program_invocation_short_name,
+            "vorn_config.cpp", line, "vorn_insertconfig", expression);
+    abort();
+}
+
+static void set_entry_value(ConfigEntry *entry, const char *value)
+{
+    if (!value) {
+        free(entry->value);
+        entry->value = NULL;
+        return;
+    }
+    char *text = (char *)realloc(entry->value, strlen(value) + 1);
+    if (!text) {
+        perror("vorn_insertconfig"); // the entry keeps its old value
+        return;
+    }
+    strcpy(text, value);
+    entry->value = text;
+}
+
+void vorn_insertconfig(const char *key, const char *value)
+{
+    if (!key)
+        return;
+    for (const auto &pair : exclusive_pairs) {
+        if (strcasecmp(key, pair[0]) == 0)
+            vorn_deleteconfig(pair[1]);
+        else if (strcasecmp(key, pair[1]) == 0)
+            vorn_deleteconfig(pair[0]);
+    }
+
+    ConfigEntry *entry = find_entry(key);
+    if (entry) {
+        set_entry_value(entry, value);
+        return;
+    }
+
+    ConfigEntry *pip = (ConfigEntry *)malloc(sizeof *pip);
+    if (!pip)
+        entry_allocation_failed("pip", 121);
+    pip->key = strdup(key);
+    if (!pip->key)
+        entry_allocation_failed("pip->key", 123);
+    pip->value = NULL;
+    if (value) {
+        pip->value = strdup(value);
+        if (!pip->value)
+            entry_allocation_failed("pip->value", 127);
+    }
+    pip->next = NULL;
+
+    ConfigEntry **end = &config_list;
+    while (*end)
+        end = &(*end)->next;
+    *end = pip;
+}
+
+void vorn_deleteconfig(const char *key)
+{
+    if (!key)
+        return;
+    for (ConfigEntry **link = &config_list; *link; link = &(*link)->next) {
+        ConfigEntry *entry = *link;
+        if (strcasecmp(entry->key, key) == 0) {
+            *link = entry->next;
+            free(entry->key);
+            free(entry->value);
+            free(entry);
+            return;
+        }
+    }
+}
+
+void vorn_configdefault(const char *value)
+{
+    free(default_value);
+    default_value = value ? strdup(value) : NULL;
+}
+
+/* ---- typed lookups ---- */
+
+const char *vorn_getconfig_str(const char *key)
+{
+    ConfigEntry *entry = key ? find_entry(key) : NULL;
+    return entry ? entry->value : default_value;
+}
+
+int vorn_getconfig_bool(const char *key)
+{
+    static const char *const false_words[] = {"false", "no", "off", "0", ""};
+    const char *text = vorn_getconfig_str(key);
+    if (!text)
+        return 0;
+    for (const char *word : false_words)
+        if (strcasecmp(text, word) == 0)
+            return 0;
+    return 1;
+}
+
+int vorn_getconfig_int(const char *key)
+{
+    const char *text = vorn_getconfig_str(key);
+    return text ? (int)strtol(text, NULL, 10) : 0;
+}
+
+double vorn_getconfig_float(const char *key)
+{
+    const char *text = vorn_getconfig_str(key);
+    return text ? strtod(text, NULL) : 0.0;
+}
+
+int vorn_getconfig_optstr(const char *key, const char **value)
+{
+    ConfigEntry *entry = key ? find_entry(key) : NULL;
+    if (value)
+        *value = entry ? entry->value : NULL;
+    return entry != NULL;
+}
+
+/* ---- the userprofile.txt files ---- */
+
+/* Loads the key lines before the first section header of one profile file;
+ * a missing or rejected file is skipped. */
+static void load_profile(const char *name)
+{
+    IniFile *file = vorn_openinifile_internal(name, 1);
+    if (!file)
+        return;
+    IniLineIterator *it = vorn_begin_iniline(file, NULL);
+    const char *key, *value;
+    while (vorn_get_iniline(it, &key, &value)) {
+        vorn_insertconfig(key, value);
+        vorn_next_iniline(it);
+    }
+    vorn_free_iniline(it);
+    vorn_closeinifile(file);
+}
+
+/* "<dir>/<name>" into a path buffer; 0 when it does not fit. */
+static int compose_profile_name(char *buf, const char *format, const char *dir, const char *name)
+{
+    int n = snprintf(buf, PATH_SIZE, format, dir, name);
+    return n >= 0 && n < PATH_SIZE;
+}
+
+void vorn_initconfig(void)
+{
+    char name[PATH_SIZE];
+    vorn_configdefault("");
+    // Later files win: the home's, then the data directory's, then the game's.
+    if (compose_profile_name(name, "%s/.vorn/%s", vorn_gethomedir(), "userprofile.txt"))
+        load_profile(name);
+    if (compose_profile_name(name, "%s/%s", vorn_getdatapath(), "userprofile.txt"))
+        load_profile(name);
+    if (compose_profile_name(name, "%s/%s", vorn_getprefpath(), "userprofile.txt"))
+        load_profile(name);
+}
+
+int vorn_writeconfig(const char *path)
+{
+    char name[PATH_SIZE];
+    if (!path) {
+        if (!compose_profile_name(name, "%s/%s", vorn_getprefpath(), "userprofile.txt"))
+            return 0;
+        path = name;
+    } else if (strlen(path) >= PATH_SIZE) {
+        return 0;
+    }
+    IniFile *file = vorn_createinifile_internal(path, 0);
+    if (!file)
+        return 0;
+    for (ConfigEntry *entry = config_list; entry; entry = entry->next)
+        vorn_putinistring(file, NULL, entry->key, entry->value);
+    int written = vorn_writeinifile(file, path);
+    vorn_closeinifile(file);
+    return written;
+}
+
+/* ---- start-up ---- */
+
+void vorn_initialize_noparse(int argc, char **argv)
+{
+    vorn_releaseroot();
+    vorn_initsignals();
+    vorn_initpaths(argc > 0 && argv && argv[0] ? argv[0] : "");
+    vorn_initconfig();
+}
+
+char **vorn_initialize(int argc, char **argv, const char *extra)
+{
+    vorn_initialize_noparse(argc, argv);
+    vorn_register_stdoptions();
+    return vorn_parseargs(argc, argv, extra);
+}
+
+/* ---- options ---- */
+
+void vorn_registeroption_as(const char *name, char letter, const char *description, int kind)
+{
+    if (option_count >= MAX_OPTIONS || !name)
+        return;
+    char *copy = strdup(name);
+    if (!copy) {
+        perror("vorn_registeroption_as");
+        return;
+    }
+    struct option *slot = &option_table[option_count];
+    slot->name = copy;
+    slot->has_arg = (kind == 1 || kind == 2) ? 1 : 0;
+    slot->flag = NULL;
+    slot->val = letter;
+    takes_optional_argument[option_count] = kind == 2;
+    option_description[option_count] = description;
+    option_count++;
+    memset(&option_table[option_count], 0, sizeof option_table[option_count]);
+}
+
+void vorn_register_stdoptions(void)
+{
+    static const struct {
+        const char *name;
+        char letter;
+        const char *description;
+    } standard_options[] = {
+        {"help", 'h', "Display this help message"},
+        {"version", 'v', "Display the game version"},
+        {"fullscreen", 'f', "Run the game fullscreen"},
+        {"windowed", 'w', "Run the game in a window"},
+        {"nosound", 's', "Do not access the soundcard"},
+        // A demo offers no more than the options above.
+        {"nocdrom", 'c', "Do not access the CD-ROM"},
+        {"update", 'u', "Run the Vorn auto-update tool"},
+        {"trovek", 't', "Run the Vorn Trovek support tool"},
+    };
+    enum { OPTIONS_IN_DEMO = 5 };
+    if (option_count > 0)
+        return;
+    int count =
+        vorn_demo ? OPTIONS_IN_DEMO : (int)(sizeof standard_options / sizeof *standard_options);
+    for (int i = 0; i < count; i++)
+        vorn_registeroption_as(standard_options[i].name, standard_options[i].letter,
+                               standard_options[i].description, 0);
+}
+
+/* ":" first, so that a missing argument comes back as ":", then each letter,
+ * with ":" when it takes an argument. */
+static void build_short_options(char *text, size_t size)
+{
+    size_t n = 0;
+    text[n++] = ':';
+    for (int i = 0; i < option_count && n + 2 < size; i++) {
+        if (option_table[i].val == 0)
+            continue;
+        text[n++] = (char)option_table[i].val;
+        if (option_table[i].has_arg == 1)
+            text[n++] = ':';
+    }
+    text[n] = '\0';
+}
+
+static int find_option_by_letter(int letter)
+{
+    for (int i = 0; i < option_count; i++)
+        if (option_table[i].val == letter)
+            return i;
+    return -1;
+}
+
+static void print_version(void)
+{
+    printf("%s\n", vorn_getgamedescription());
+    printf("Built with glibc-%d.%d on %s\n", 2, 1, vorn_getarch());
+}
+
+static void report_missing_argument(int letter)
+{
+    for (int i = 0; i < option_count; i++) {
+        if (option_table[i].val != letter)
+            continue;
+        if (takes_optional_argument[i])
+            vorn_insertconfig(option_table[i].name, NULL);
+        else
+            fprintf(stderr, "ERROR: Missing argument for option -%c\n", letter);
+    }
+}
+
+char **vorn_parseargs(int argc, char **argv, const char *extra)
+{
+    char short_options[SHORT_OPTIONS_SIZE];
+    build_short_options(short_options, sizeof short_options);
+    opterr = 0;
+    optind = 0; // start afresh on this vector, also when called again
+    const char *program = argc > 0 && argv[0] ? argv[0] : "";
+
+    for (;;) {
+        int letter = getopt_long_only(argc, argv, short_options, option_table, NULL);
+        switch (letter) {
+        case -1: remaining_arguments = argv + optind; return remaining_arguments;
+        case 't': vorn_runtrovek(NULL); exit(0);
+        case 'u': vorn_runupdate(argc, argv); exit(0);
+        case 'h': vorn_printusage(program, extra); exit(0);
+        case 'v': print_version(); exit(0);
+        case ':': report_missing_argument(optopt); break;
+        default: {
+            int i = find_option_by_letter(letter);
+            if (i < 0) {
+                vorn_printusage(program, extra);
+                exit(0);
+            }
+            vorn_insertconfig(option_table[i].name, option_table[i].has_arg ? optarg : "1");
+            break;
+        }
+        }
+    }
+}
+
+char **vorn_getarguments(void)
+{
+    return remaining_arguments;
+}
+
+void vorn_printusage(const char *program, const char *extra)
+{
+    program = program ? program : "";
+    const char *slash = strrchr(program, '/');
+    const char *name = slash ? slash + 1 : program;
+
+    printf("Linux version by Vorn Entertainment Software\n");
+    printf("%s\n", VORN_MAKER_WEB_SITE);
+    if (vorn_demo) {
+        printf("Technical support is only available with the full game\n");
+    } else {
+        printf("Support - FAQ: %s\n", VORN_SUPPORT_FAQ);
+        printf("          Web: %s\n", VORN_PROBLEM_REPORTS);
+        printf("          E-mail: %s\n", VORN_SUPPORT_EMAIL);
+        printf("          Phone:  %s\n", VORN_SUPPORT_PHONE);
+    }
+    printf("\n");
+    printf("Usage: %s [options]\n", name);
+
+    // Descriptions start in one column, after the longest long name.
+    int width = 0;
+    for (int i = 0; i < option_count; i++) {
+        int length = (int)strlen(option_table[i].name);
+        if (length > width)
+            width = length;
+    }
+    width += 4;
+    for (int i = 0; i < option_count; i++) {
+        const struct option *o = &option_table[i];
+        printf("     [");
+        if (o->val > 0 && o->val < 256 && isalpha(o->val))
+            printf("-%c | ", o->val);
+        else
+            printf("     ");
+        printf("--%s]", o->name);
+        if (option_description[i])
+            printf("%*s%s", width - (int)strlen(o->name) + 1, "", option_description[i]);
+        printf("\n");
+    }
+    if (extra)
+        printf("%s", extra);
+    printf("\n");
 }
