@@ -130,6 +130,59 @@ ChildResult run_in_child(const std::function<void()> &body, const EnvChanges &en
         timeout_s);
 }
 
+RunningProgram start_program(const std::vector<std::string> &argv, const EnvChanges &env)
+{
+    RunningProgram program;
+    std::string dir = make_temp_dir();
+    program.out_path = dir + "/out";
+    program.err_path = dir + "/err";
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDONLY);
+        int out = open(program.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(program.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(devnull, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        apply_env(env);
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    program.pid = pid;
+    return program;
+}
+
+ChildResult finish_program(RunningProgram &program, int timeout_s)
+{
+    ChildResult result;
+    int status = 0;
+    double deadline = now_s() + timeout_s;
+    while (waitpid(program.pid, &status, WNOHANG) == 0) {
+        if (now_s() > deadline) {
+            result.timed_out = true;
+            kill(program.pid, SIGKILL);
+            waitpid(program.pid, &status, 0);
+            break;
+        }
+        usleep(10000);
+    }
+    if (WIFEXITED(status))
+        result.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    result.out = read_file(program.out_path);
+    result.err = read_file(program.err_path);
+    remove_tree(program.out_path.substr(0, program.out_path.rfind('/')));
+    program.pid = -1;
+    return result;
+}
+
 std::string make_temp_dir()
 {
     const char *base = getenv("TMPDIR");

@@ -28,6 +28,15 @@ ChildResult run_program(const std::vector<std::string> &argv, const EnvChanges &
 ChildResult run_in_child(const std::function<void()> &body, const EnvChanges &env = {},
                          int timeout_s = 30);
 
+// A program started in the background; its output goes to temporary files.
+struct RunningProgram {
+    int pid = -1;
+    std::string out_path, err_path;
+};
+RunningProgram start_program(const std::vector<std::string> &argv, const EnvChanges &env = {});
+// Waits for it at most timeout_s seconds (then kills it) and collects its output.
+ChildResult finish_program(RunningProgram &program, int timeout_s = 30);
+
 // A new empty directory under TMPDIR (or /tmp); removed with remove_tree.
 std::string make_temp_dir();
 void remove_tree(const std::string &path);

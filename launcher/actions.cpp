@@ -1,0 +1,4 @@
+// (being written)
+#include "launcher.h"
+
+void run_action(unsigned int) {}

@@ -1,0 +1,57 @@
+// What the launcher's modules share: the interface, the settings file, the
+// player dialogs, the game's location, the game command line and the actions.
+// Everything here is exported unmangled, as the interface description's
+// handlers and games' tools look these names up at run time.
+#pragma once
+
+#include <glade/glade.h>
+#include <gtk/gtk.h>
+
+#include "vorn.h"
+
+extern "C" {
+
+// start-up (startup.cpp)
+extern GladeXML *xml_obj; // the interface, built once from the description
+extern IniFile *ini_file; // the open settings file
+void init_launcher(int argc, char **argv);
+IniFile *open_ini_file(void);
+void load_interface(void);
+
+// player dialogs (dialogs.cpp)
+GtkWidget *_widget(const char *name); // never null: a missing widget ends the launcher
+void do_message_box(const char *text);
+int ask_yes_no(const char *text);
+
+// the game's location (game_location.cpp)
+enum { GAME_EXE_NAME_SIZE = 4096 };
+extern char *game_dir; // absolute, ends in "/"
+extern char game_exe_name[GAME_EXE_NAME_SIZE];
+char *determine_tharnax_path(void);
+int test_exec_file(char *path);
+
+// the options dialog and the game command line (options.cpp)
+enum { LAUNCH_COMMAND_SIZE = 1024 };
+extern char launch_command[LAUNCH_COMMAND_SIZE]; // empty when it would not fit
+void load_options(void);
+void save_options(void);
+
+// the backdrop's buttons (actions.cpp)
+void run_action(unsigned int index);
+}
+
+// Launcher exit statuses, one per way out.
+enum LauncherExit {
+    EXIT_PIXMAP_MISSING = 2,
+    EXIT_INTERNAL_ERROR = 7,
+    EXIT_GAME_NOT_FOUND = 33,
+    EXIT_INTERFACE_BROKEN = 34,
+    EXIT_BAD_SETTING = 52,
+    EXIT_NO_BACK_BUFFER = 77,
+    EXIT_NO_SETTINGS_FILE = 92,
+    EXIT_WIDGET_MISSING = 99,
+};
+
+// "<dir>/<name>" with exactly one "/" between them, cut never: returns 0 when
+// the result does not fit the buffer.
+int join_path(char *buf, size_t size, const char *dir, const char *name);

@@ -1,0 +1,20 @@
+// tharnaxlaunch: the Tharnax launcher.
+#include "launcher.h"
+
+#include <stdio.h>
+
+int main(int argc, char **argv)
+{
+    setbuf(stdout, NULL);
+    setbuf(stderr, NULL);
+    gtk_set_locale();
+    gtk_init(&argc, &argv); // takes GTK+'s own options, such as --display, out of argv
+    glade_init();
+    init_launcher(argc, argv);
+    load_interface();
+    // The window's realisation builds the game command line, so find the game first.
+    determine_tharnax_path();
+    gtk_widget_show(_widget("MainWindow"));
+    gtk_main();
+    return 0;
+}

@@ -1,0 +1,106 @@
+#include "launcher_test_util.h"
+#include "launcher.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <time.h>
+
+LauncherSandbox make_launcher_sandbox(bool with_game)
+{
+    LauncherSandbox s;
+    s.root = make_temp_dir();
+    s.home = s.root + "/home";
+    s.bin = s.root + "/bin";
+    s.log = s.root + "/calls.log";
+    s.prefs = s.home + "/.vorn/tharnax";
+    s.settings = s.prefs + "/.tharnaxlaunch";
+    mkdir(s.home.c_str(), 0755);
+    mkdir(s.bin.c_str(), 0755);
+    mkdir((s.home + "/.vorn").c_str(), 0700);
+    mkdir(s.prefs.c_str(), 0700);
+    if (with_game)
+        write_recording_stub(s.bin + "/tharnax", s.log);
+    return s;
+}
+
+EnvChanges launcher_env(const LauncherSandbox &s, const std::string &data_dir)
+{
+    return {"HOME=" + s.home, "PATH=" + s.bin + ":/usr/bin:/bin",
+            "THARNAX_DATA=" + (data_dir.empty() ? std::string(SOURCE_DIR "/data") : data_dir),
+            "NO_AT_BRIDGE=1"};
+}
+
+void start_launcher_in_child()
+{
+    static char program[] = "tharnaxlaunch";
+    static char *argv[] = {program, nullptr};
+    int argc = 1;
+    char **args = argv;
+    gtk_init(&argc, &args);
+    glade_init();
+    init_launcher(argc, args);
+    load_interface();
+}
+
+static long now_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000;
+}
+
+bool pump_until(bool (*cond)(), int timeout_ms)
+{
+    long deadline = now_ms() + timeout_ms;
+    while (!cond() && now_ms() < deadline) {
+        if (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        else
+            g_usleep(1000);
+    }
+    return cond();
+}
+
+void pump_for(int ms)
+{
+    long deadline = now_ms() + ms;
+    while (now_ms() < deadline) {
+        if (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        else
+            g_usleep(1000);
+    }
+}
+
+std::string xdotool(const std::vector<std::string> &args, int timeout_s)
+{
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out = run_program(argv, {}, "", timeout_s).out;
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+std::vector<std::string> visible_windows(const std::string &name_regex)
+{
+    return split_lines(xdotool({"search", "--onlyvisible", "--name", name_regex}));
+}
+
+std::string wait_for_window(const std::string &name_regex, int timeout_s)
+{
+    long deadline = now_ms() + timeout_s * 1000L;
+    while (now_ms() < deadline) {
+        std::vector<std::string> ids = visible_windows(name_regex);
+        if (!ids.empty())
+            return ids.front();
+        struct timespec pause = {0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    return "";
+}
+
+void close_window(const std::string &window_id)
+{
+    run_program({X_DELETE_WINDOW, window_id});
+}

@@ -1,0 +1,38 @@
+// Helpers for the launcher's tests: a sandbox with a stub game, the launcher
+// started in-process inside a forked child, and X windows driven with xdotool.
+#pragma once
+
+#include "test_util.h"
+
+#include <string>
+#include <vector>
+
+// A home with its preference directories, a directory on PATH with stub outside programs that
+// record their arguments in log, and the launcher's data directory.
+struct LauncherSandbox {
+    std::string root, home, bin, log, prefs, settings;
+};
+
+// Stub programs: "tharnax" is always there unless with_game is false.
+LauncherSandbox make_launcher_sandbox(bool with_game = true);
+// The environment for the launcher in a sandbox: HOME, PATH (the stubs first,
+// then the system's), THARNAX_DATA (the source tree's data unless given).
+EnvChanges launcher_env(const LauncherSandbox &s, const std::string &data_dir = "");
+
+// In a forked child: GTK+ and the launcher's start-up as main() does it, up
+// to and including the interface (the game is not located).
+void start_launcher_in_child();
+
+// Turns the main loop until cond holds or timeout_ms pass; returns cond().
+bool pump_until(bool (*cond)(), int timeout_ms = 5000);
+void pump_for(int ms);
+
+// xdotool with arguments; its standard output without the last line end.
+std::string xdotool(const std::vector<std::string> &args, int timeout_s = 15);
+// The id of the visible window whose name matches regex, once it is there
+// ("" after timeout_s).
+std::string wait_for_window(const std::string &name_regex, int timeout_s = 15);
+// The visible windows whose names match regex, now.
+std::vector<std::string> visible_windows(const std::string &name_regex);
+// The window-manager close request (WM_DELETE_WINDOW).
+void close_window(const std::string &window_id);

@@ -1,0 +1,31 @@
+/* Asks an X window to close the way a window manager does: a WM_PROTOCOLS
+ * client message carrying WM_DELETE_WINDOW.   x_delete_window WINDOW-ID */
+#include <X11/Xlib.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int main(int argc, char **argv)
+{
+    Display *display;
+    XEvent event;
+    if (argc != 2) {
+        fprintf(stderr, "usage: x_delete_window WINDOW-ID\n");
+        return 2;
+    }
+    display = XOpenDisplay(NULL);
+    if (!display) {
+        fprintf(stderr, "x_delete_window: cannot open the display\n");
+        return 1;
+    }
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window)strtoul(argv[1], NULL, 0);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+    return 0;
+}
