@@ -11,7 +11,7 @@ BUILD_PACKAGES = g++ make cmake pkg-config libgtk2.0-dev libglade2-dev
 RUN_PACKAGES   = $(BUILD_PACKAGES) xvfb x11-utils imagemagick
 TEST_PACKAGES  = $(RUN_PACKAGES) libgtest-dev xdotool libxml2-utils
 
-.PHONY: run test build build-asan install clean
+.PHONY: run test build build-asan pixmaps clean
 
 run:
 	@tools/ensure-packages $(RUN_PACKAGES)
@@ -34,6 +34,11 @@ build-asan:
 	@cmake -S . -B $(ASAN_BUILD) -DTHARNAX_LIBRARY_ONLY=ON -DTHARNAX_SANITIZE=ON \
 		-DTHARNAX_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
+
+# Paints the launcher's pictures in data/pixmaps anew from tools/make-pixmaps.
+pixmaps:
+	@tools/ensure-packages python3-pil fonts-dejavu-core
+	tools/make-pixmaps
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -35,6 +35,17 @@ enum { LAUNCH_COMMAND_SIZE = 1024 };
 extern char launch_command[LAUNCH_COMMAND_SIZE]; // empty when it would not fit
 void load_options(void);
 void save_options(void);
+const char *read_setting(const char *section, const char *key, const char *default_value);
+void load_toggle_setting(const char *key, const char *default_value, const char *name);
+void load_radio_setting(const char *key, const char *first_value, const char *first_name,
+                        const char *second_value, const char *second_name);
+void load_entry_setting(const char *key, const char *default_value, const char *name);
+void load_spin_setting(const char *key, const char *default_value, const char *name);
+int save_toggle_setting(const char *name, const char *section, const char *key);
+int get_toggle_state(const char *name);
+const char *get_entry_text(const char *name);
+float get_spin_value(const char *name);
+void set_recursive_sensitivity(GtkWidget *widget, int sensitive);
 
 // the backdrop's buttons (actions.cpp)
 void run_action(unsigned int index);
