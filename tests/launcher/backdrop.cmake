@@ -1,1 +1,2 @@
-# tests of the launcher: backdrop
+# tests of the backdrop window; screenshots land in the build tree's screenshots/
+tharnax_add_launcher_test(test_backdrop SOURCES launcher/test_backdrop.cpp X11)

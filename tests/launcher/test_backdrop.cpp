@@ -1,0 +1,386 @@
+// The backdrop window, in-process on a private X server, driven with real
+// pointer and key events (xdotool): the buttons' looks and clicks, the light
+// and the animation, repainting, Escape; and screenshots of every look.
+#include "backdrop.h"
+#include "launcher.h"
+#include "launcher_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <gdk/gdkx.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+
+GtkWidget *backdrop()
+{
+    return gtk_bin_get_child(GTK_BIN(_widget("MainWindow")));
+}
+
+// Lets every event that the X server has produced so far reach its handler.
+void settle()
+{
+    for (int round = 0; round < 3; round++) {
+        gdk_flush();
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+    }
+}
+
+bool backdrop_ready()
+{
+    return pixmaps_loaded && GTK_WIDGET_MAPPED(_widget("MainWindow"));
+}
+
+// In the child: the launcher as main() brings it up, with the clock stopped
+// when asked, so that nothing moves between two looks at the window.
+void show_launcher(bool stop_clock = true)
+{
+    start_launcher_in_child();
+    determine_tharnax_path();
+    gtk_widget_show(_widget("MainWindow"));
+    pump_until(backdrop_ready);
+    settle();
+    if (stop_clock)
+        g_source_remove(anim_timer);
+}
+
+void pointer_to(double x, double y)
+{
+    gint ox, oy;
+    gdk_window_get_origin(backdrop()->window, &ox, &oy);
+    xdotool({"mousemove", "--sync", std::to_string(ox + (int)x), std::to_string(oy + (int)y)});
+    settle();
+}
+
+void button(const char *action, int which)
+{
+    xdotool({action, std::to_string(which)});
+    settle();
+}
+
+std::string states()
+{
+    std::string text;
+    for (const Hotspot &h : hotspot_table)
+        text += (char)('0' + h.state);
+    return text;
+}
+
+int options_shown()
+{
+    return GTK_WIDGET_VISIBLE(_widget("options_dlg")) ? 1 : 0;
+}
+
+GdkPixbuf *grab(int x, int y, int width, int height)
+{
+    return gdk_pixbuf_get_from_drawable(NULL, backdrop()->window, gdk_colormap_get_system(), x, y,
+                                        0, 0, width, height);
+}
+
+GdkPixbuf *grab_window()
+{
+    return grab(0, 0, backdrop()->allocation.width, backdrop()->allocation.height);
+}
+
+GdkPixbuf *picture(const std::string &name)
+{
+    return gdk_pixbuf_new_from_file((SOURCE_DIR "/data/pixmaps/" + name).c_str(), NULL);
+}
+
+bool same_pixels(GdkPixbuf *a, GdkPixbuf *b)
+{
+    int w = gdk_pixbuf_get_width(a), h = gdk_pixbuf_get_height(a);
+    if (w != gdk_pixbuf_get_width(b) || h != gdk_pixbuf_get_height(b))
+        return false;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const guchar *p = gdk_pixbuf_get_pixels(a) + y * gdk_pixbuf_get_rowstride(a) +
+                              x * gdk_pixbuf_get_n_channels(a);
+            const guchar *q = gdk_pixbuf_get_pixels(b) + y * gdk_pixbuf_get_rowstride(b) +
+                              x * gdk_pixbuf_get_n_channels(b);
+            if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2])
+                return false;
+        }
+    return true;
+}
+
+// The box around every pixel in which two grabs of the window differ, as
+// "x0,y0-x1,y1", or "none".
+std::string difference_box(GdkPixbuf *a, GdkPixbuf *b)
+{
+    int w = gdk_pixbuf_get_width(a), h = gdk_pixbuf_get_height(a);
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const guchar *p = gdk_pixbuf_get_pixels(a) + y * gdk_pixbuf_get_rowstride(a) + x * 3;
+            const guchar *q = gdk_pixbuf_get_pixels(b) + y * gdk_pixbuf_get_rowstride(b) + x * 3;
+            if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y);
+                x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        }
+    if (x1 < 0)
+        return "none";
+    return std::to_string(x0) + "," + std::to_string(y0) + "-" + std::to_string(x1) + "," +
+           std::to_string(y1);
+}
+
+bool inside_box(const std::string &box, const Hotspot &h)
+{
+    int x0, y0, x1, y1;
+    if (sscanf(box.c_str(), "%d,%d-%d,%d", &x0, &y0, &x1, &y1) != 4)
+        return false;
+    return x0 >= h.x && y0 >= h.y && x1 < h.x + h.width && y1 < h.y + h.height;
+}
+
+void save(GdkPixbuf *shot, const std::string &name)
+{
+    std::string dir = BINARY_DIR "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    gdk_pixbuf_save(shot, (dir + "/" + name + ".png").c_str(), "png", NULL, NULL);
+}
+
+const char *const kBases[HOTSPOT_COUNT] = {"play",      "setup",  "updates", "readme", "faq",
+                                           "uninstall", "ombrix", "vorn",    "yvrel",  "power"};
+
+} // namespace
+
+TEST(Backdrop, RealizingSetsUpWindowAndCommandLine)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    ChildResult r = run_in_child(
+        [] {
+            show_launcher();
+            GdkWindow *window = backdrop()->window;
+            printf("events=%d\n", (gdk_window_get_events(window) & 16374) == 16374);
+            // The window manager may move, minimise and close the window.
+            GdkAtom type;
+            gint format, length;
+            guchar *data = nullptr;
+            gdk_property_get(_widget("MainWindow")->window,
+                             gdk_atom_intern("_MOTIF_WM_HINTS", FALSE), GDK_NONE, 0, 5, FALSE,
+                             &type, &format, &length, &data);
+            long *hints = (long *)data;
+            printf("functions=%ld\n", data ? hints[1] : -1L);
+            g_free(data);
+            printf("command=%s\n", launch_command);
+            printf("size=%dx%d\n", backdrop()->allocation.width, backdrop()->allocation.height);
+        },
+        launcher_env(s));
+    EXPECT_EQ(r.out, "events=1\nfunctions=44\ncommand=" + s.bin + "/tharnax --rend_glide\n" +
+                         "size=560x440\n")
+        << r.err;
+    remove_tree(s.root);
+}
+
+TEST(Backdrop, PointerAndButtonsDriveLooksAndActions)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    ChildResult r = run_in_child(
+        [] {
+            show_launcher();
+            auto report = [](const char *what) {
+                printf("%-22s %s options=%d\n", what, states().c_str(), options_shown());
+                gtk_widget_hide(_widget("options_dlg"));
+            };
+            pointer_to(100, 120);
+            report("over play");
+            button("mousedown", 1);
+            report("pressed on play");
+            pointer_to(100, 20);
+            report("dragged out");
+            button("mouseup", 1);
+            report("released outside");
+
+            pointer_to(20, 170);
+            button("mousedown", 1);
+            report("pressed beside setup");
+            pointer_to(100, 170);
+            report("dragged onto setup");
+            button("mouseup", 1);
+            report("released on setup");
+
+            pointer_to(218, 150);
+            report("play's far corner");
+            pointer_to(219, 150);
+            report("one pixel right");
+            pointer_to(218, 151);
+            report("one pixel down");
+            pointer_to(48, 102);
+            report("play's near corner");
+            pointer_to(47, 102);
+            report("one pixel left");
+
+            pointer_to(100, 170);
+            button("mousedown", 2);
+            report("button 2 on setup");
+            pointer_to(100, 120);
+            report("button 2 held to play");
+            button("mouseup", 2);
+            report("button 2 released");
+            pointer_to(100, 170);
+            button("mousedown", 3);
+            button("mouseup", 3);
+            report("button 3 on setup");
+        },
+        launcher_env(s));
+    EXPECT_EQ(r.out, "over play              1000000000 options=0\n"
+                     "pressed on play        2000000000 options=0\n"
+                     "dragged out            0000000000 options=0\n"
+                     "released outside       0000000000 options=0\n"
+                     "pressed beside setup   0000000000 options=0\n"
+                     "dragged onto setup     0200000000 options=0\n"
+                     "released on setup      0100000000 options=1\n"
+                     "play's far corner      1000000000 options=0\n"
+                     "one pixel right        0000000000 options=0\n"
+                     "one pixel down         0000000000 options=0\n"
+                     "play's near corner     1000000000 options=0\n"
+                     "one pixel left         0000000000 options=0\n"
+                     "button 2 on setup      0100000000 options=0\n"
+                     "button 2 held to play  1000000000 options=0\n"
+                     "button 2 released      1000000000 options=0\n"
+                     "button 3 on setup      0100000000 options=0\n")
+        << r.err;
+    remove_tree(s.root);
+}
+
+TEST(Backdrop, LightAndAnimationTicks)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    ChildResult r = run_in_child(
+        [] {
+            show_launcher();
+            anim_frame = 0;
+            light_counter = 0;
+            GdkPixbuf *on = picture("lighton.xpm"), *off = picture("lightoff.xpm");
+            GdkPixbuf *frames[ANIM_FRAME_COUNT];
+            for (int i = 0; i < ANIM_FRAME_COUNT; i++)
+                frames[i] = picture("anim" + std::to_string(i) + ".xpm");
+            std::string lights, frame_order;
+            for (int tick = 1; tick <= 50; tick++) {
+                animate_backdrop(nullptr);
+                settle();
+                GdkPixbuf *light = grab(560 - 160, 0, 160, 45);
+                lights += same_pixels(light, on) ? '+' : same_pixels(light, off) ? '-' : '?';
+                g_object_unref(light);
+                GdkPixbuf *anim = grab(246, 148, 64, 64);
+                for (int i = 0; i < ANIM_FRAME_COUNT; i++)
+                    if (same_pixels(anim, frames[i]))
+                        frame_order += (char)('0' + i);
+                g_object_unref(anim);
+            }
+            printf("%s\n%s\n", lights.c_str(), frame_order.c_str());
+        },
+        launcher_env(s));
+    // Off at ticks 21 and 44 for two ticks, on from 23 and 46.
+    EXPECT_EQ(r.out, std::string(20, '+') + "--" + std::string(21, '+') + "--" +
+                         std::string(5, '+') + "\n" +
+                         "01234567801234567801234567801234567801234567801234\n")
+        << r.err;
+    remove_tree(s.root);
+}
+
+TEST(Backdrop, EveryLookChangesOnlyItsButtonAndCoveringRepaints)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    ChildResult r = run_in_child(
+        [] {
+            show_launcher();
+            pointer_to(5, 5); // on none of the buttons
+            GdkPixbuf *normal = grab_window();
+            save(normal, "window");
+            for (int i = 0; i < HOTSPOT_COUNT; i++) {
+                const Hotspot &h = hotspot_table[i];
+                pointer_to(h.x + h.width / 2, h.y + h.height / 2);
+                GdkPixbuf *over = grab_window();
+                button("mousedown", 1);
+                GdkPixbuf *pressed = grab_window();
+                pointer_to(5, 5); // leave before letting go: no action
+                button("mouseup", 1);
+                save(over, std::string("hover-") + kBases[i]);
+                save(pressed, std::string("pressed-") + kBases[i]);
+                std::string over_box = difference_box(normal, over);
+                std::string pressed_box = difference_box(normal, pressed);
+                std::string between = difference_box(over, pressed);
+                printf("%s %d %d %d\n", kBases[i], inside_box(over_box, h),
+                       inside_box(pressed_box, h), inside_box(between, h));
+                g_object_unref(over);
+                g_object_unref(pressed);
+            }
+            // Covering the window and uncovering it repaints what was there,
+            // the latest light and frame included.
+            animate_backdrop(nullptr);
+            animate_backdrop(nullptr);
+            pointer_to(100, 120);
+            settle();
+            GdkPixbuf *before = grab_window();
+            GtkWidget *cover = gtk_window_new(GTK_WINDOW_POPUP);
+            gint ox, oy;
+            gdk_window_get_origin(backdrop()->window, &ox, &oy);
+            gtk_window_move(GTK_WINDOW(cover), ox, oy);
+            gtk_window_resize(GTK_WINDOW(cover), 560, 440);
+            gtk_widget_show(cover);
+            settle();
+            GdkPixbuf *covered = grab_window();
+            gtk_widget_destroy(cover);
+            settle();
+            GdkPixbuf *after = grab_window();
+            printf("covered differs=%d repainted=%d\n", !same_pixels(before, covered),
+                   same_pixels(before, after));
+        },
+        launcher_env(s), 120);
+    std::string expected;
+    for (const char *base : kBases)
+        expected += std::string(base) + " 1 1 1\n";
+    EXPECT_EQ(r.out, expected + "covered differs=1 repainted=1\n") << r.err;
+    remove_tree(s.root);
+}
+
+TEST(Backdrop, EscapeEndsTheLauncherOtherKeysDoNot)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    ChildResult r = run_in_child(
+        [] {
+            show_launcher(false);
+            std::string id = std::to_string(GDK_WINDOW_XID(_widget("MainWindow")->window));
+            xdotool({"windowfocus", "--sync", id});
+            xdotool({"key", "a", "Return", "space"});
+            settle();
+            printf("still running\n");
+            xdotool({"key", "Escape"});
+            settle();
+            printf("not ended\n");
+        },
+        launcher_env(s));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "still running\n") << r.err;
+    remove_tree(s.root);
+}
+
+TEST(Backdrop, FirstMissingPictureEndsWith2)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    // The data directory without "ombrixd.xpm" and "vornd.xpm": the Vorn
+    // button's pictures are loaded before the Ombrix button's.
+    std::string data = s.root + "/data";
+    mkdir(data.c_str(), 0755);
+    mkdir((data + "/pixmaps").c_str(), 0755);
+    symlink(SOURCE_DIR "/data/tharnaxlaunch.glade", (data + "/tharnaxlaunch.glade").c_str());
+    GDir *dir = g_dir_open(SOURCE_DIR "/data/pixmaps", 0, NULL);
+    for (const gchar *name = g_dir_read_name(dir); name; name = g_dir_read_name(dir))
+        if (std::string(name) != "vornd.xpm" && std::string(name) != "ombrixd.xpm")
+            symlink((SOURCE_DIR "/data/pixmaps/" + std::string(name)).c_str(),
+                    (data + "/pixmaps/" + name).c_str());
+    g_dir_close(dir);
+    RunningProgram p = start_program({LAUNCHER}, launcher_env(s, data));
+    ChildResult r = finish_program(p, 20);
+    EXPECT_EQ(r.exit_code, 2);
+    std::string message = "Could not load pixmap [" + data + "/pixmaps/vornd.xpm]!\n";
+    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), message.size())), message)
+        << r.err;
+    remove_tree(s.root);
+}
