@@ -196,12 +196,18 @@ std::string make_temp_dir()
 
 void remove_tree(const std::string &path)
 {
+    // Directories a test made unwritable are opened up first (never what a
+    // symbolic link points to), then everything is removed, deepest first.
     nftw(
         path.c_str(),
-        [](const char *p, const struct stat *, int, struct FTW *) {
-            chmod(p, 0700); // so that a directory made unwritable by a test can be emptied
-            return remove(p);
+        [](const char *p, const struct stat *, int type, struct FTW *) {
+            if (type == FTW_D || type == FTW_DNR)
+                chmod(p, 0700);
+            return 0;
         },
+        16, FTW_PHYS);
+    nftw(
+        path.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); },
         16, FTW_DEPTH | FTW_PHYS);
 }
 
