@@ -1,4 +1,228 @@
-// (being written)
+// What the backdrop's ten buttons do: start the game, open the options, open
+// web pages and the README in the browser, uninstall the game, quit.
+//
+// Every command runs in the background (" &"), so the shell accepts it even
+// when the program it names is missing. The programs are therefore looked up
+// in PATH first, and a missing one is said out loud instead of the click
+// silently doing nothing.
 #include "launcher.h"
+#include "shell_word.h"
+#include "web_addresses.h"
 
-void run_action(unsigned int) {}
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static const char GAME_START_FAILED[] = "Error running Tharnax!";
+static const char COMMAND_LINE_TOO_LONG[] =
+    "The command line for Tharnax is too long. Please use shorter paths in the options.";
+static const char BROWSER_FAILED[] = "Couldn't run Netscape! Make sure it's in your path!";
+static const char UNINSTALL_FAILED[] = "Error while trying to uninstall!";
+static const char UNINSTALL_DONE[] = "All gone.";
+static const char INTERNAL_ERROR[] = "INTERNAL ERROR IN THARNAX LAUNCHER!";
+
+static const char DEDICATED_SERVER_OPTION[] = "--dedicated";
+static const char TERMINAL_ARGUMENTS[] = " -T \"Tharnax Dedicated Server\" -e ";
+
+enum {
+    BROWSER_COMMAND_SIZE = 8192,
+    README_URL_SIZE = PATH_MAX + 100,
+    GAME_COMMAND_SIZE = LAUNCH_COMMAND_SIZE + 200,
+    // Quoting can turn each character into four ('\'').
+    UNINSTALL_COMMAND_SIZE = 4 * PATH_MAX + 16,
+};
+
+/* 1 when PATH holds program as a regular executable file, as the shell would
+ * find it; a directory of that name does not count. */
+static int is_in_path(const char *program)
+{
+    for (const char *element = getenv("PATH"); element;) {
+        size_t length = strcspn(element, ":");
+        char candidate[PATH_MAX];
+        // An empty element is the current directory, for the shell too.
+        int n = length == 0 ? snprintf(candidate, sizeof candidate, "%s", program)
+                            : snprintf(candidate, sizeof candidate, "%.*s/%s", (int)length, element,
+                                       program);
+        struct stat info;
+        if (n >= 0 && (size_t)n < sizeof candidate && stat(candidate, &info) == 0 &&
+            S_ISREG(info.st_mode) && access(candidate, X_OK) == 0)
+            return 1;
+        element = element[length] == ':' ? element + length + 1 : NULL;
+    }
+    return 0;
+}
+
+/* 1 when the URL means the same to the shell inside double quotes as it
+ * says: printable, no blank, nothing that double quotes still expand. */
+static int is_plain_url(const char *url)
+{
+    for (const unsigned char *p = (const unsigned char *)url; *p; p++)
+        if (*p <= ' ' || *p > '~' || strchr("\"$`\\", *p))
+            return 0;
+    return 1;
+}
+
+/* Asks a running Netscape to open the URL and starts one when that fails.
+ * A URL that is not plain (a README in a directory with a blank, say) goes
+ * into each argument as one single-quoted word instead: the browser sees
+ * the same arguments, and nothing in the URL reaches the shell as syntax. */
+static int compose_netscape_command(char *command, size_t size, const char *url)
+{
+    if (is_plain_url(url)) {
+        int n =
+            snprintf(command, size,
+                     "netscape -remote \"openURL(%s,new-window)\" || netscape \"%s\" &", url, url);
+        return n >= 0 && (size_t)n < size;
+    }
+    char remote[BROWSER_COMMAND_SIZE];
+    int n = snprintf(remote, sizeof remote, "openURL(%s,new-window)", url);
+    return n >= 0 && (size_t)n < sizeof remote && append_text(command, size, "netscape -remote ") &&
+           append_shell_word(command, size, remote) &&
+           append_text(command, size, " || netscape ") && append_shell_word(command, size, url) &&
+           append_text(command, size, " &");
+}
+
+/* Opens a web page in the browser, without waiting for it. Returns 0, or -1
+ * when there is no browser or the shell refused the command. */
+static int open_url(const char *url)
+{
+    char command[BROWSER_COMMAND_SIZE] = "";
+    int fits;
+    if (is_in_path("netscape")) {
+        fits = compose_netscape_command(command, sizeof command, url);
+    } else if (is_in_path("xdg-open")) {
+        fprintf(stderr, "tharnaxlaunch: netscape not found in PATH, opening the page with "
+                        "xdg-open\n");
+        fits = append_text(command, sizeof command, "xdg-open ") &&
+               append_shell_word(command, sizeof command, url) &&
+               append_text(command, sizeof command, " &");
+    } else {
+        fprintf(stderr, "tharnaxlaunch: neither netscape nor xdg-open found in PATH\n");
+        do_message_box(BROWSER_FAILED);
+        return -1;
+    }
+    if (!fits) {
+        fprintf(stderr, "tharnaxlaunch: the address is too long for the browser command\n");
+        do_message_box(BROWSER_FAILED);
+        return -1;
+    }
+    if (system(command) != 0) {
+        do_message_box(BROWSER_FAILED);
+        return -1;
+    }
+    return 0;
+}
+
+static void open_readme(void)
+{
+    char url[README_URL_SIZE];
+    int n = snprintf(url, sizeof url, "file://%sREADME", game_dir);
+    if (n < 0 || (size_t)n >= sizeof url) {
+        fprintf(stderr, "tharnaxlaunch: the README address is too long\n");
+        do_message_box(BROWSER_FAILED);
+        return;
+    }
+    open_url(url);
+}
+
+/* The game may have been removed or changed since the launcher found it. */
+static int game_is_still_executable(void)
+{
+    char path[PATH_MAX];
+    if (join_path(path, sizeof path, game_dir, game_exe_name) && test_exec_file(path))
+        return 1;
+    fprintf(stderr, "tharnaxlaunch: the game %s%s is no longer executable\n", game_dir,
+            game_exe_name);
+    return 0;
+}
+
+/* The terminal window for a dedicated server, or NULL when there is none. */
+static const char *dedicated_server_terminal(void)
+{
+    if (is_in_path("xterm"))
+        return "xterm";
+    if (is_in_path("x-terminal-emulator")) {
+        fprintf(stderr, "tharnaxlaunch: xterm not found in PATH, using x-terminal-emulator\n");
+        return "x-terminal-emulator";
+    }
+    fprintf(stderr, "tharnaxlaunch: no terminal (xterm or x-terminal-emulator) found in PATH\n");
+    return NULL;
+}
+
+/* Starts the game in the background and ends the launcher once the shell
+ * has taken the command; on any failure the launcher stays open. The
+ * command line is already quoted where it needs to be. */
+static void launch_game(void)
+{
+    if (launch_command[0] == '\0') {
+        fprintf(stderr, "tharnaxlaunch: the game's command line is too long\n");
+        do_message_box(COMMAND_LINE_TOO_LONG);
+        return;
+    }
+    if (!game_is_still_executable()) {
+        do_message_box(GAME_START_FAILED);
+        return;
+    }
+    char command[GAME_COMMAND_SIZE] = "";
+    int fits = 1;
+    // Anywhere in the line, even inside a path: the server wants a terminal.
+    if (strstr(launch_command, DEDICATED_SERVER_OPTION)) {
+        const char *terminal = dedicated_server_terminal();
+        if (!terminal) {
+            do_message_box(GAME_START_FAILED);
+            return;
+        }
+        fits = append_text(command, sizeof command, terminal) &&
+               append_text(command, sizeof command, TERMINAL_ARGUMENTS);
+    }
+    fits = fits && append_text(command, sizeof command, launch_command) &&
+           append_text(command, sizeof command, " &");
+    if (!fits || system(command) != 0) {
+        do_message_box(GAME_START_FAILED);
+        return;
+    }
+    exit(0);
+}
+
+/* Runs the game's own uninstall script after two confirmations, and waits
+ * for it. */
+static void run_uninstall(void)
+{
+    if (!ask_yes_no("Uninstall: Are you SURE?!"))
+        return;
+    if (!ask_yes_no("Uninstall: Are you REALLY sure?!"))
+        return;
+    char script[PATH_MAX];
+    char command[UNINSTALL_COMMAND_SIZE] = "sh ";
+    // The script's path is one word, whatever the game directory holds.
+    if (!join_path(script, sizeof script, game_dir, "uninstall") ||
+        !append_shell_word(command, sizeof command, script)) {
+        fprintf(stderr, "tharnaxlaunch: the uninstall script's path is too long\n");
+        do_message_box(UNINSTALL_FAILED);
+        return;
+    }
+    do_message_box(system(command) != 0 ? UNINSTALL_FAILED : UNINSTALL_DONE);
+}
+
+void run_action(unsigned int index)
+{
+    switch (index) {
+    case 0: launch_game(); break;
+    case 1:
+        load_options();
+        gtk_widget_show(_widget("options_dlg"));
+        break;
+    case 2: open_url(PRODUCT_PAGE_URL); break;
+    case 3: open_readme(); break;
+    case 4: open_url(FAQ_PAGE_URL); break;
+    case 5: run_uninstall(); break;
+    case 6: open_url(DEVELOPER_HOME_URL); break;
+    case 7: open_url(MAKER_HOME_URL); break;
+    case 8: open_url(GAME_SERVICE_HOME_URL); break;
+    case 9: exit(0);
+    default: do_message_box(INTERNAL_ERROR); exit(EXIT_INTERNAL_ERROR);
+    }
+}

@@ -1,0 +1,407 @@
+// The backdrop's ten actions, run in-process in a child per scenario, with
+// stub programs that record their arguments. A timer plays the player: it
+// prints every dialog it sees and answers it.
+//
+// PATH holds only the sandbox and a directory with sh, so that what is found
+// (or missing) does not depend on the programs of the machine.
+#include "launcher.h"
+#include "launcher_test_util.h"
+#include "web_addresses.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+const char GAME_START_FAILED[] = "message: Error running Tharnax!\n";
+
+std::string real_dir(const std::string &dir)
+{
+    char resolved[PATH_MAX];
+    return realpath(dir.c_str(), resolved) ? resolved : dir;
+}
+
+// A stub in the sandbox's bin that records its arguments in <root>/<name>.log.
+std::string add_stub(const LauncherSandbox &s, const std::string &name,
+                     const std::string &extra = "")
+{
+    std::string log = s.root + "/" + name + ".log";
+    write_recording_stub(s.bin + "/" + name, log, 0, extra);
+    return log;
+}
+
+// The launcher's environment, with PATH = front (if any), the sandbox's bin,
+// and a directory holding only sh (the uninstall command needs it).
+EnvChanges actions_env(const LauncherSandbox &s, const std::string &front = "")
+{
+    std::string tools = s.root + "/tools";
+    mkdir(tools.c_str(), 0755);
+    if (symlink("/bin/sh", (tools + "/sh").c_str()) != 0 && !file_exists(tools + "/sh"))
+        ADD_FAILURE() << "cannot link sh into " << tools;
+    EnvChanges env = launcher_env(s);
+    env.push_back("PATH=" + (front.empty() ? "" : front + ":") + s.bin + ":" + tools);
+    return env;
+}
+
+// Waits until a log has at least count lines (the commands run in the
+// background), at most five seconds; returns its lines.
+std::vector<std::string> wait_for_lines(const std::string &log, size_t count)
+{
+    for (int waited = 0; waited < 5000 && split_lines(read_file(log)).size() < count; waited += 10)
+        usleep(10 * 1000);
+    return split_lines(read_file(log));
+}
+
+// The same, then a moment more, so that a line too many shows as well.
+std::vector<std::string> settled_lines(const std::string &log, size_t count)
+{
+    wait_for_lines(log, count);
+    usleep(150 * 1000);
+    return split_lines(read_file(log));
+}
+
+// ---- the player ----
+
+enum Reply { YES, NO, CLOSE };
+std::vector<Reply> replies;
+size_t next_reply;
+
+void send_delete(GtkWidget *window)
+{
+    GdkEvent *event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(window->window));
+    event->any.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+gboolean play(gpointer)
+{
+    GtkWidget *question = _widget("yesno_dlg");
+    if (GTK_WIDGET_VISIBLE(_widget("ok_msgbox"))) {
+        printf("message: %s\n", gtk_label_get_text(GTK_LABEL(_widget("ok_msgbox_label"))));
+        gtk_button_clicked(GTK_BUTTON(_widget("ok_msgbox_button")));
+    } else if (GTK_WIDGET_VISIBLE(question)) {
+        static const char *const names[] = {"yes", "no", "close"};
+        Reply reply = next_reply < replies.size() ? replies[next_reply++] : NO;
+        printf("question: %s -> %s\n", gtk_label_get_text(GTK_LABEL(_widget("yesno_label"))),
+               names[reply]);
+        switch (reply) {
+        case YES: gtk_button_clicked(GTK_BUTTON(_widget("yesno_yes_button"))); break;
+        case NO: gtk_button_clicked(GTK_BUTTON(_widget("yesno_no_button"))); break;
+        case CLOSE: send_delete(question); break;
+        }
+    }
+    return TRUE;
+}
+
+// In the child: the launcher's start-up, the game located, the player at work.
+void start_with_player(const std::vector<Reply> &script = {})
+{
+    start_launcher_in_child();
+    determine_tharnax_path();
+    replies = script;
+    next_reply = 0;
+    g_timeout_add(20, play, nullptr);
+}
+
+void set_launch_command(const char *options)
+{
+    std::string command = std::string(game_dir) + game_exe_name + options;
+    if (command.size() >= sizeof launch_command)
+        abort(); // the sandbox's paths are short
+    memcpy(launch_command, command.c_str(), command.size() + 1);
+}
+
+std::string netscape_remote_line(const std::string &url)
+{
+    return "<-remote> <openURL(" + url + ",new-window)> ";
+}
+
+} // namespace
+
+TEST(WebPages, EachButtonOpensItsAddressInNetscape)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    std::string log = add_stub(s, "netscape");
+    ChildResult r = run_in_child(
+        [&] {
+            start_with_player();
+            size_t opened = 0;
+            for (unsigned action : {2u, 3u, 4u, 6u, 7u, 8u}) {
+                run_action(action);
+                wait_for_lines(log, ++opened); // one at a time, in order
+            }
+            printf("returned\n");
+        },
+        actions_env(s));
+    EXPECT_EQ(r.out, "returned\n") << r.err;
+    std::vector<std::string> expected;
+    for (const std::string &url :
+         {std::string(THARNAX_MAKER_SITE "/products/tharnax/"),
+          "file://" + real_dir(s.bin) + "/README",
+          std::string(THARNAX_MAKER_FAQ_SERVER "/faq.php3?view=index&product=Tharnax"),
+          std::string(THARNAX_DEVELOPER_SITE "/"), std::string(THARNAX_MAKER_SITE "/"),
+          std::string(THARNAX_GAME_SERVICE_SITE "/")})
+        expected.push_back(netscape_remote_line(url));
+    EXPECT_EQ(settled_lines(log, expected.size()), expected);
+    remove_tree(s.root);
+}
+
+// The README address and the uninstall script come from the file system:
+// whatever the directory is called, they arrive as one argument, unexpanded.
+TEST(GameDirectory, ReadmeAndUninstallGetThePathAsOneWord)
+{
+    for (const char *name : {"games", "my games", "it's $HOME `x` \"q\" \\ ;&"}) {
+        SCOPED_TRACE(name);
+        LauncherSandbox s = make_launcher_sandbox(false);
+        std::string dir = s.root + "/" + name;
+        mkdir(dir.c_str(), 0755);
+        write_recording_stub(dir + "/tharnax", s.log);
+        std::string uninstall_log = s.root + "/uninstall.log";
+        write_file(dir + "/uninstall", "printf '%s\\n' \"$0\" >> '" + uninstall_log + "'\n");
+        // No running browser: the second half of the command starts one.
+        std::string log = add_stub(s, "netscape", "[ \"$1\" = -remote ] && exit 1");
+        ChildResult r = run_in_child(
+            [&] {
+                start_with_player({YES, YES});
+                run_action(3);
+                wait_for_lines(log, 2);
+                run_action(5);
+                printf("returned\n");
+            },
+            actions_env(s, dir));
+        EXPECT_EQ(r.out, "question: Uninstall: Are you SURE?! -> yes\n"
+                         "question: Uninstall: Are you REALLY sure?! -> yes\n"
+                         "message: All gone.\n"
+                         "returned\n")
+            << r.err;
+        std::string readme = "file://" + real_dir(dir) + "/README";
+        EXPECT_EQ(settled_lines(log, 2),
+                  (std::vector<std::string>{netscape_remote_line(readme), "<" + readme + "> "}));
+        EXPECT_EQ(split_lines(read_file(uninstall_log)),
+                  std::vector<std::string>{real_dir(dir) + "/uninstall"});
+        remove_tree(s.root);
+    }
+}
+
+TEST(WebPages, FallbacksWhenNetscapeIsMissing)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    std::string log = add_stub(s, "xdg-open");
+    ChildResult r = run_in_child(
+        [&] {
+            start_with_player();
+            run_action(4); // the address holds ? and &, which the shell must not see
+            wait_for_lines(log, 1);
+            run_action(3);
+            printf("returned\n");
+        },
+        actions_env(s));
+    EXPECT_EQ(r.out, "returned\n") << r.err;
+    EXPECT_NE(r.err.find("tharnaxlaunch: netscape not found in PATH, opening the page with "
+                         "xdg-open\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(settled_lines(log, 2),
+              (std::vector<std::string>{"<" THARNAX_MAKER_FAQ_SERVER
+                                        "/faq.php3?view=index&product=Tharnax> ",
+                                        "<file://" + real_dir(s.bin) + "/README> "}));
+
+    // Neither browser: a directory and a file that cannot run do not count.
+    remove(log.c_str());
+    remove((s.bin + "/xdg-open").c_str());
+    mkdir((s.bin + "/netscape").c_str(), 0755);
+    write_file(s.bin + "/xdg-open", "#!/bin/sh\necho ran >> '" + log + "'\n", 0644);
+    r = run_in_child(
+        [&] {
+            start_with_player();
+            run_action(2);
+            printf("returned\n");
+        },
+        actions_env(s));
+    EXPECT_EQ(r.out, "message: Couldn't run Netscape! Make sure it's in your path!\nreturned\n")
+        << r.err;
+    EXPECT_NE(r.err.find("tharnaxlaunch: neither netscape nor xdg-open found in PATH\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(settled_lines(log, 0), std::vector<std::string>{});
+    remove_tree(s.root);
+}
+
+TEST(Game, StartsInTheBackgroundAndTheLauncherEnds)
+{
+    const std::string dedicated_args = "<--dedicated> <Dedicated.cfg> <--framecap> <30> ";
+    struct Case {
+        const char *what;
+        const char *options;
+        std::vector<std::string> terminals; // stubs in PATH
+        std::string runner;                 // the program that must have been run
+        std::string args;                   // its arguments after the game's path
+        std::string err;
+    } cases[] = {
+        {"a game", " --rend_glide", {"xterm"}, "tharnax", "<--rend_glide> ", ""},
+        {"a dedicated server",
+         " --dedicated Dedicated.cfg --framecap 30",
+         {"xterm", "x-terminal-emulator"},
+         "xterm",
+         dedicated_args,
+         ""},
+        {"--dedicated inside a path",
+         " --cdrom /mnt/--dedicated --rend_glide",
+         {"xterm"},
+         "xterm",
+         "<--cdrom> </mnt/--dedicated> <--rend_glide> ",
+         ""},
+        {"a dedicated server without xterm",
+         " --dedicated Dedicated.cfg --framecap 30",
+         {"x-terminal-emulator"},
+         "x-terminal-emulator",
+         dedicated_args,
+         "tharnaxlaunch: xterm not found in PATH, using x-terminal-emulator\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LauncherSandbox s = make_launcher_sandbox();
+        for (const std::string &terminal : c.terminals)
+            add_stub(s, terminal);
+        ChildResult r = run_in_child(
+            [&] {
+                start_with_player();
+                set_launch_command(c.options);
+                run_action(0);
+                printf("returned\n");
+            },
+            actions_env(s));
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "") << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        std::string game = real_dir(s.bin) + "/tharnax";
+        std::string log = c.runner == "tharnax" ? s.log : s.root + "/" + c.runner + ".log";
+        std::string line = c.runner == "tharnax"
+                               ? c.args
+                               : "<-T> <Tharnax Dedicated Server> <-e> <" + game + "> " + c.args;
+        EXPECT_EQ(settled_lines(log, 1), std::vector<std::string>{line});
+        if (c.runner != "tharnax") {
+            EXPECT_EQ(read_file(s.log), "") << "the stub terminal must not start the game";
+        }
+        remove_tree(s.root);
+    }
+}
+
+TEST(Game, FailuresKeepTheLauncherOpenAndRunNothing)
+{
+    struct Case {
+        const char *what;
+        const char *options; // null: the command line did not fit
+        bool game_gone;      // the game's file lost its execute permission
+        const char *message;
+        const char *err; // "%s" is the game's path
+    } cases[] = {
+        {"the command line too long", nullptr, false,
+         "message: The command line for Tharnax is too long. Please use shorter paths in the "
+         "options.\n",
+         "tharnaxlaunch: the game's command line is too long\n"},
+        {"the game no longer executable", " --rend_glide", true, GAME_START_FAILED,
+         "tharnaxlaunch: the game %s is no longer executable\n"},
+        {"no terminal for the server", " --dedicated Dedicated.cfg --framecap 30", false,
+         GAME_START_FAILED,
+         "tharnaxlaunch: no terminal (xterm or x-terminal-emulator) found in PATH\n"},
+        {"the shell refuses the line", " --rend_glide (", false, GAME_START_FAILED, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LauncherSandbox s = make_launcher_sandbox();
+        ChildResult r = run_in_child(
+            [&] {
+                start_with_player();
+                if (c.options)
+                    set_launch_command(c.options);
+                else
+                    launch_command[0] = '\0';
+                if (c.game_gone)
+                    chmod((std::string(game_dir) + game_exe_name).c_str(), 0644);
+                run_action(0);
+                printf("returned\n");
+            },
+            actions_env(s));
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, std::string(c.message) + "returned\n") << r.err;
+        char err[PATH_MAX + 200];
+        snprintf(err, sizeof err, c.err, (real_dir(s.bin) + "/tharnax").c_str());
+        EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
+        EXPECT_EQ(settled_lines(s.log, 0), std::vector<std::string>{});
+        remove_tree(s.root);
+    }
+}
+
+TEST(Uninstall, RunsOnlyAfterTwoYesAndReportsTheScriptsResult)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    std::string log = s.root + "/uninstall.log";
+    std::string status = s.root + "/status";
+    write_file(s.bin + "/uninstall", "printf '%s\\n' \"$0\" >> '" + log + "'\nread code < '" +
+                                         status + "'\nexit $code\n");
+    ChildResult r = run_in_child(
+        [&] {
+            start_with_player({NO, YES, NO, CLOSE, YES, CLOSE, YES, YES, YES, YES});
+            write_file(status, "0\n");
+            for (int i = 0; i < 5; i++) { // four refusals, then the script succeeds
+                run_action(5);
+                printf("returned\n");
+            }
+            write_file(status, "3\n");
+            run_action(5);
+            printf("returned\n");
+        },
+        actions_env(s));
+    const std::string sure = "question: Uninstall: Are you SURE?! -> ";
+    const std::string really = "question: Uninstall: Are you REALLY sure?! -> ";
+    EXPECT_EQ(r.out, sure + "no\nreturned\n" +                           //
+                         sure + "yes\n" + really + "no\nreturned\n" +    //
+                         sure + "close\nreturned\n" +                    //
+                         sure + "yes\n" + really + "close\nreturned\n" + //
+                         sure + "yes\n" + really + "yes\nmessage: All gone.\nreturned\n" + sure +
+                         "yes\n" + really +
+                         "yes\nmessage: Error while trying to uninstall!\nreturned\n")
+        << r.err;
+    std::string script = real_dir(s.bin) + "/uninstall";
+    EXPECT_EQ(split_lines(read_file(log)), (std::vector<std::string>{script, script}));
+    remove_tree(s.root);
+}
+
+TEST(Actions, SetupPowerAndIndexesOutOfRange)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    ChildResult r = run_in_child(
+        [] {
+            start_with_player();
+            run_action(1);
+            printf("options shown=%d\n", GTK_WIDGET_VISIBLE(_widget("options_dlg")) ? 1 : 0);
+            run_action(9);
+            printf("returned\n");
+        },
+        actions_env(s));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "options shown=1\n") << r.err;
+
+    for (unsigned index : {10u, UINT_MAX}) {
+        r = run_in_child(
+            [&] {
+                start_with_player();
+                run_action(index);
+                printf("returned\n");
+            },
+            actions_env(s));
+        EXPECT_EQ(r.exit_code, 7) << index;
+        EXPECT_EQ(r.out, "message: INTERNAL ERROR IN THARNAX LAUNCHER!\n") << r.err;
+    }
+    remove_tree(s.root);
+}
