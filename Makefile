@@ -8,8 +8,8 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
 BUILD_PACKAGES = g++ make cmake pkg-config libgtk2.0-dev libglade2-dev
-RUN_PACKAGES   = $(BUILD_PACKAGES) xvfb x11-utils imagemagick
-TEST_PACKAGES  = $(RUN_PACKAGES) libgtest-dev xdotool libxml2-utils
+RUN_PACKAGES   = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
+TEST_PACKAGES  = $(RUN_PACKAGES) libgtest-dev libxml2-utils
 
 .PHONY: run test build build-asan pixmaps clean
 

@@ -31,3 +31,7 @@ tharnax_add_launcher_test(test_startup SOURCES launcher/test_startup.cpp X11)
 include(launcher/options.cmake)
 include(launcher/actions.cmake)
 include(launcher/backdrop.cmake)
+
+# The program as a player uses it, and as it is installed.
+tharnax_add_launcher_test(test_end_to_end SOURCES launcher/test_end_to_end.cpp X11)
+add_dependencies(test_end_to_end vorn)

@@ -1,6 +1,7 @@
 #include "launcher_test_util.h"
 #include "launcher.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <time.h>
@@ -98,6 +99,17 @@ std::string wait_for_window(const std::string &name_regex, int timeout_s)
         nanosleep(&pause, nullptr);
     }
     return "";
+}
+
+void move_pointer(int x, int y)
+{
+    // "mousemove --sync" waits for a motion, which never comes when the
+    // pointer is already there.
+    std::string here = xdotool({"getmouselocation", "--shell"});
+    int hx = -1, hy = -1;
+    sscanf(here.c_str(), "X=%d\nY=%d", &hx, &hy);
+    if (hx != x || hy != y)
+        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
 }
 
 void close_window(const std::string &window_id)

@@ -34,5 +34,7 @@ std::string xdotool(const std::vector<std::string> &args, int timeout_s = 15);
 std::string wait_for_window(const std::string &name_regex, int timeout_s = 15);
 // The visible windows whose names match regex, now.
 std::vector<std::string> visible_windows(const std::string &name_regex);
+// Moves the pointer to a screen position and waits until it is there.
+void move_pointer(int x, int y);
 // The window-manager close request (WM_DELETE_WINDOW).
 void close_window(const std::string &window_id);

@@ -52,7 +52,7 @@ void pointer_to(double x, double y)
 {
     gint ox, oy;
     gdk_window_get_origin(backdrop()->window, &ox, &oy);
-    xdotool({"mousemove", "--sync", std::to_string(ox + (int)x), std::to_string(oy + (int)y)});
+    move_pointer(ox + (int)x, oy + (int)y);
     settle();
 }
 

@@ -1,0 +1,207 @@
+// The launcher as a player uses it: the real program on a private X server,
+// driven only by pointer and key events, with stub programs recording what
+// they are started with.
+#include "launcher_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <glade/glade.h>
+#include <gtk/gtk.h>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <time.h>
+
+namespace
+{
+
+struct Place {
+    int x = 0, y = 0;
+};
+
+// Where the options dialog's widgets sit inside its window: the same
+// description on the same X server lays out the same way, so a child builds
+// it and reports the middle of each widget.
+std::map<std::string, Place> options_dialog_layout()
+{
+    ChildResult r = run_in_child([] {
+        gtk_init(nullptr, nullptr);
+        GladeXML *xml = glade_xml_new(SOURCE_DIR "/data/tharnaxlaunch.glade", NULL, NULL);
+        GtkWidget *dialog = glade_xml_get_widget(xml, "options_dlg");
+        gtk_widget_show(dialog);
+        while (gtk_events_pending())
+            gtk_main_iteration();
+        for (const char *name : {"opt_dedicated", "opt_nosound", "opts_ok", "opts_cancel"}) {
+            GtkWidget *widget = glade_xml_get_widget(xml, name);
+            int x, y;
+            gtk_widget_translate_coordinates(widget, dialog, widget->allocation.width / 2,
+                                             widget->allocation.height / 2, &x, &y);
+            printf("%s %d %d\n", name, x, y);
+        }
+    });
+    std::map<std::string, Place> layout;
+    std::istringstream lines(r.out);
+    std::string name;
+    Place place;
+    while (lines >> name >> place.x >> place.y)
+        layout[name] = place;
+    return layout;
+}
+
+void pause_ms(int ms)
+{
+    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
+}
+
+Place window_origin(const std::string &window)
+{
+    Place origin;
+    std::string geometry = xdotool({"getwindowgeometry", "--shell", window});
+    sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &origin.x);
+    sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &origin.y);
+    return origin;
+}
+
+void click_at(const std::string &window, int x, int y)
+{
+    Place origin = window_origin(window);
+    move_pointer(origin.x + x, origin.y + y);
+    // A player's click takes a moment between press and release.
+    xdotool({"mousedown", "1"});
+    pause_ms(50);
+    xdotool({"mouseup", "1"});
+}
+
+// The middle of each button on the backdrop.
+const Place kPlay = {133, 126}, kSetup = {133, 177}, kPower = {470, 401};
+
+// Waits for a file written by a program in the background.
+std::string wait_for_file(const std::string &path)
+{
+    for (int i = 0; i < 500 && read_file(path).empty(); i++)
+        pause_ms(10);
+    return read_file(path);
+}
+
+struct Session {
+    LauncherSandbox sandbox;
+    RunningProgram launcher;
+    std::string window;
+};
+
+// A first start: no preference directory yet. A stub xterm runs what it is
+// asked to, so a dedicated server reaches the stub game as well.
+Session start_first_time()
+{
+    Session s;
+    s.sandbox = make_launcher_sandbox();
+    remove_tree(s.sandbox.home + "/.vorn");
+    write_recording_stub(s.sandbox.bin + "/xterm", s.sandbox.root + "/xterm.log", 0,
+                         "shift 3\n\"$@\"");
+    s.launcher = start_program({LAUNCHER}, launcher_env(s.sandbox));
+    s.window = wait_for_window("^Tharnax$");
+    return s;
+}
+
+// Opens the options, makes it a dedicated server without sound, and leaves
+// with the given button.
+void change_options(Session &s, const char *leave_with)
+{
+    static const std::map<std::string, Place> layout = options_dialog_layout();
+    click_at(s.window, kSetup.x, kSetup.y);
+    std::string dialog = wait_for_window("^Tharnax Options$");
+    ASSERT_NE(dialog, "");
+    for (const char *name : {"opt_dedicated", "opt_nosound", leave_with})
+        click_at(dialog, layout.at(name).x, layout.at(name).y);
+    for (int i = 0; i < 200 && !visible_windows("^Tharnax Options$").empty(); i++)
+        pause_ms(10);
+}
+
+} // namespace
+
+TEST(EndToEnd, FirstStartOptionsOkThenPlay)
+{
+    Session s = start_first_time();
+    ASSERT_NE(s.window, "");
+    change_options(s, "opts_ok");
+    std::string saved = read_file(s.sandbox.settings);
+    EXPECT_NE(saved.find("execmode=dedicated \n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("nosound=y \n"), std::string::npos) << saved;
+
+    click_at(s.window, kPlay.x, kPlay.y);
+    ChildResult r = finish_program(s.launcher, 10);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "Creating Vorn preferences directory: " + s.sandbox.home +
+                         "/.vorn/\nCreating tharnax preferences directory: " + s.sandbox.prefs +
+                         "\n");
+    // The server runs in a terminal window, which starts the game.
+    std::string game = s.sandbox.bin + "/tharnax";
+    EXPECT_EQ(wait_for_file(s.sandbox.root + "/xterm.log"),
+              "<-T> <Tharnax Dedicated Server> <-e> <" + game +
+                  "> <--dedicated> <Dedicated.cfg> <--framecap> <30> <--nosound> \n");
+    EXPECT_EQ(wait_for_file(s.sandbox.log),
+              "<--dedicated> <Dedicated.cfg> <--framecap> <30> <--nosound> \n");
+    remove_tree(s.sandbox.root);
+}
+
+TEST(EndToEnd, CancelKeepsTheDefaults)
+{
+    Session s = start_first_time();
+    ASSERT_NE(s.window, "");
+    change_options(s, "opts_cancel");
+    EXPECT_EQ(read_file(s.sandbox.settings), "");
+    click_at(s.window, kPlay.x, kPlay.y);
+    ChildResult r = finish_program(s.launcher, 10);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(wait_for_file(s.sandbox.log), "<--rend_glide> \n");
+    EXPECT_FALSE(file_exists(s.sandbox.root + "/xterm.log"));
+    remove_tree(s.sandbox.root);
+}
+
+TEST(EndToEnd, EscapeAndPowerEndTheLauncher)
+{
+    for (const char *way : {"escape", "power"}) {
+        SCOPED_TRACE(way);
+        Session s = start_first_time();
+        ASSERT_NE(s.window, "");
+        if (std::string(way) == "escape") {
+            xdotool({"windowfocus", "--sync", s.window});
+            xdotool({"key", "Escape"});
+        } else {
+            click_at(s.window, kPower.x, kPower.y);
+        }
+        ChildResult r = finish_program(s.launcher, 10);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_FALSE(file_exists(s.sandbox.log)) << "the game must not start";
+        remove_tree(s.sandbox.root);
+    }
+}
+
+TEST(Install, InstalledLauncherStartsThroughItsLink)
+{
+    std::string prefix = make_temp_dir();
+    ChildResult install = run_program({"cmake", "--install", BINARY_DIR, "--prefix", prefix});
+    ASSERT_EQ(install.exit_code, 0) << install.err;
+    for (const char *file :
+         {"/bin/tharnaxlaunch", "/lib/tharnaxlaunch/tharnaxlaunch",
+          "/lib/tharnaxlaunch/tharnaxlaunch.glade", "/lib/tharnaxlaunch/pixmaps/backdrop.xpm",
+          "/lib/tharnaxlaunch/pixmaps/powerd.xpm", "/share/applications/tharnaxlaunch.desktop",
+          "/share/icons/hicolor/48x48/apps/tharnaxlaunch.png", "/include/vorn.h", "/lib/libvorn.a",
+          "/lib/pkgconfig/vorn.pc"})
+        EXPECT_TRUE(file_exists(prefix + file)) << file;
+
+    LauncherSandbox s = make_launcher_sandbox();
+    EnvChanges env = launcher_env(s);
+    env.push_back("THARNAX_DATA"); // it must find its data through the link alone
+    RunningProgram launcher = start_program({prefix + "/bin/tharnaxlaunch"}, env);
+    std::string window = wait_for_window("^Tharnax$");
+    EXPECT_NE(window, "");
+    click_at(window, kPower.x, kPower.y);
+    ChildResult r = finish_program(launcher, 10);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Could not load pixmap"), std::string::npos) << r.err;
+    remove_tree(s.root);
+    remove_tree(prefix);
+}
