@@ -4,6 +4,7 @@
 // one button, the animation's square, the light.
 #include "backdrop.h"
 #include "launcher.h"
+#include "xpm_file.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <stdio.h>
@@ -64,7 +65,10 @@ static GdkPixmap *read_pixmap_file(const char *name)
     size_t length = strlen(data);
     const char *separator = length > 0 && data[length - 1] == '/' ? "" : "/";
     gchar *path = g_strconcat(data, separator, "pixmaps/", name, NULL);
-    GdkPixmap *pixmap = gdk_pixmap_create_from_xpm(main_window->window, NULL, NULL, path);
+    char **picture = read_xpm_strings(path);
+    GdkPixmap *pixmap =
+        picture ? gdk_pixmap_create_from_xpm_d(main_window->window, NULL, NULL, picture) : NULL;
+    free_xpm_strings(picture);
     if (!pixmap) {
         fprintf(stderr, "Could not load pixmap [%s]!\n", path);
         exit(EXIT_PIXMAP_MISSING);

@@ -1,0 +1,451 @@
+// Times the launcher's start-up against a bare GTK+ 2 program that shows the
+// same window and backdrop, then measures the launcher's idle CPU and the
+// peak memory of both. Runs on the X server named by DISPLAY, which should be
+// a private one (tools/bench-launcher starts it).
+//
+// A start is timed from just before fork to the first poll that finds a
+// viewable top-level window named "Tharnax" whose probe pixels show the
+// backdrop's colours; then the program is killed and the next one starts,
+// each with a fresh HOME and a stub game in PATH.
+#include "proc_usage.h"
+#include "x_watch.h"
+#include "xpm_pixel.h"
+
+#include <algorithm>
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+enum {
+    PATH_SIZE = 4096,
+    MAX_RUNS = 500,
+    PAINT_TIMEOUT_MS = 20000,
+    GONE_TIMEOUT_MS = 5000,
+};
+
+static const char WINDOW_TITLE[] = "Tharnax";
+
+// Backdrop pixels that neither the launcher's buttons, its animation nor its
+// light cover, spread over the window: the top left, the gap above the
+// animation, the bottom right.
+static PixelProbe probes[] = {{8, 8, 0}, {280, 60, 0}, {550, 432, 0}};
+static const int PROBE_COUNT = sizeof probes / sizeof probes[0];
+
+struct Options {
+    const char *launcher;
+    const char *bare;
+    char data_dir[PATH_SIZE];
+    int runs;
+    int idle_seconds;
+    long poll_us;
+};
+
+// One program under measurement and what its starts gave.
+struct Subject {
+    const char *label;
+    const char *argv[3];
+    double start_ms[MAX_RUNS];
+    double cpu_ms[MAX_RUNS]; // CPU time the program itself used until painted
+    double peak_rss_mib[MAX_RUNS];
+    int done;
+};
+
+static Options options = {NULL, NULL, "", 20, 10, 1000};
+static Display *display;
+static char work_dir[PATH_SIZE];    // stub game, the runs' HOME, the programs' output
+static char home_dir[PATH_SIZE];    // work_dir/home, made anew for every start
+static char output_path[PATH_SIZE]; // the last started program's standard output and error
+static char search_path[PATH_SIZE * 2];
+
+/* ---- small helpers ---- */
+
+static int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
+
+static void remove_tree(const char *path)
+{
+    nftw(path, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Registered with atexit once the work directory exists.
+static void remove_work_dir(void)
+{
+    remove_tree(work_dir);
+}
+
+static void fail(const char *message, const char *detail)
+{
+    fprintf(stderr, "bench_startup: %s%s%s\n", message, detail ? ": " : "", detail ? detail : "");
+    exit(1);
+}
+
+// Formats into buf; ends the program when the text does not fit.
+static void format_path(char *buf, size_t size, const char *first, const char *second)
+{
+    int n = snprintf(buf, size, "%s%s", first, second);
+    if (n < 0 || (size_t)n >= size)
+        fail("path too long", first);
+}
+
+static double now_ms(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
+}
+
+static void sleep_us(long us)
+{
+    struct timespec pause = {us / 1000000, (us % 1000000) * 1000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+static void print_output_of_last_program(void)
+{
+    FILE *file = fopen(output_path, "r");
+    if (!file)
+        return;
+    char line[1024];
+    while (fgets(line, sizeof line, file))
+        fprintf(stderr, "  | %s", line);
+    fclose(file);
+}
+
+/* ---- set-up ---- */
+
+static void usage(void)
+{
+    fprintf(stderr,
+            "usage: bench_startup --launcher PATH --bare PATH [--data DIR] [--runs N]\n"
+            "                     [--idle SECONDS] [--poll-us MICROSECONDS]\n"
+            "  --data defaults to the launcher's directory (tharnaxlaunch.glade, pixmaps/)\n"
+            "  --runs is the number of timed starts of each program (default 20),\n"
+            "  --idle the launcher's measured idle time (default 10), --poll-us the\n"
+            "  pause between two looks at the screen (default 1000)\n");
+    exit(2);
+}
+
+static long parse_number(const char *text, long low, long high)
+{
+    char *end;
+    errno = 0;
+    long value = strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || end == text || value < low || value > high)
+        usage();
+    return value;
+}
+
+static void parse_options(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++) {
+        const char *name = argv[i];
+        if (i + 1 >= argc)
+            usage();
+        const char *value = argv[++i];
+        if (strcmp(name, "--launcher") == 0)
+            options.launcher = value;
+        else if (strcmp(name, "--bare") == 0)
+            options.bare = value;
+        else if (strcmp(name, "--data") == 0)
+            format_path(options.data_dir, sizeof options.data_dir, value, "");
+        else if (strcmp(name, "--runs") == 0)
+            options.runs = (int)parse_number(value, 1, MAX_RUNS);
+        else if (strcmp(name, "--idle") == 0)
+            options.idle_seconds = (int)parse_number(value, 1, 3600);
+        else if (strcmp(name, "--poll-us") == 0)
+            options.poll_us = parse_number(value, 10, 100000);
+        else
+            usage();
+    }
+    if (!options.launcher || !options.bare)
+        usage();
+    if (options.data_dir[0] == '\0') {
+        format_path(options.data_dir, sizeof options.data_dir, options.launcher, "");
+        char *slash = strrchr(options.data_dir, '/');
+        if (slash)
+            *slash = '\0';
+        else
+            format_path(options.data_dir, sizeof options.data_dir, ".", "");
+    }
+}
+
+// The launcher ends at start-up when it cannot find the game in PATH; any
+// executable named "tharnax" will do, and it is never started here.
+static void make_work_dir(void)
+{
+    const char *tmp = getenv("TMPDIR");
+    format_path(work_dir, sizeof work_dir, tmp && *tmp ? tmp : "/tmp", "/bench-startup.XXXXXX");
+    if (!mkdtemp(work_dir))
+        fail("cannot make a temporary directory", work_dir);
+    atexit(remove_work_dir);
+    char bin_dir[PATH_SIZE], stub[PATH_SIZE];
+    format_path(bin_dir, sizeof bin_dir, work_dir, "/bin");
+    format_path(stub, sizeof stub, bin_dir, "/tharnax");
+    format_path(home_dir, sizeof home_dir, work_dir, "/home");
+    format_path(output_path, sizeof output_path, work_dir, "/output.txt");
+    FILE *file = mkdir(bin_dir, 0755) == 0 ? fopen(stub, "w") : NULL;
+    if (!file)
+        fail("cannot write the stub game", stub);
+    fputs("#!/bin/sh\nexit 0\n", file);
+    fclose(file);
+    chmod(stub, 0755);
+    const char *path = getenv("PATH");
+    int n =
+        snprintf(search_path, sizeof search_path, "%s:%s", bin_dir, path ? path : "/usr/bin:/bin");
+    if (n < 0 || (size_t)n >= sizeof search_path)
+        fail("PATH too long", NULL);
+}
+
+/* ---- one program's life ---- */
+
+// Starts argv with a fresh, empty HOME and the stub game first in PATH; its
+// output goes to output_path. *started_ms is taken just before the fork.
+static pid_t start_program(const char *const *argv, double *started_ms)
+{
+    remove_tree(home_dir);
+    if (mkdir(home_dir, 0700) != 0)
+        fail("cannot make the run's home directory", home_dir);
+    *started_ms = now_ms();
+    pid_t pid = fork();
+    if (pid < 0)
+        fail("fork failed", strerror(errno));
+    if (pid == 0) {
+        int out = open(output_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            close(out);
+        }
+        setenv("HOME", home_dir, 1);
+        setenv("PATH", search_path, 1);
+        execv(argv[0], (char *const *)argv);
+        fprintf(stderr, "cannot run %s: %s\n", argv[0], strerror(errno));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Polls until the program's window shows the backdrop; returns the moment in
+// ms. Ends the benchmark when the program exits first or takes too long.
+static double wait_until_painted(pid_t pid, const char *label)
+{
+    double deadline = now_ms() + (double)PAINT_TIMEOUT_MS;
+    Window window = None;
+    for (;;) {
+        if (window == None)
+            window = find_top_level(display, WINDOW_TITLE);
+        if (window != None && window_shows(display, window, probes, PROBE_COUNT))
+            return now_ms();
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            fprintf(stderr, "bench_startup: %s ended (status %d) before painting its window:\n",
+                    label, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+            print_output_of_last_program();
+            exit(1);
+        }
+        if (now_ms() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, NULL, 0);
+            fprintf(stderr, "bench_startup: %s painted no backdrop within %d ms:\n", label,
+                    PAINT_TIMEOUT_MS);
+            print_output_of_last_program();
+            exit(1);
+        }
+        sleep_us(options.poll_us);
+    }
+}
+
+// Kills the program and waits until the X server has dropped its window, so
+// that the next start cannot be mistaken for this one.
+static void stop_program(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    waitpid(pid, NULL, 0);
+    if (!wait_until_gone(display, WINDOW_TITLE, GONE_TIMEOUT_MS))
+        fail("a killed program's window stayed on the X server", NULL);
+}
+
+// One timed start; recorded in subject unless it is a warm-up.
+static void time_one_start(Subject *subject, bool record)
+{
+    double started;
+    pid_t pid = start_program(subject->argv, &started);
+    double painted = wait_until_painted(pid, subject->label);
+    unsigned long long cpu_ns = 0;
+    process_cpu_ns(pid, &cpu_ns);
+    long peak_kib = process_peak_rss_kib(pid);
+    stop_program(pid);
+    if (record) {
+        subject->start_ms[subject->done] = painted - started;
+        subject->cpu_ms[subject->done] = (double)cpu_ns / 1e6;
+        subject->peak_rss_mib[subject->done] = (double)peak_kib / 1024.0;
+        subject->done++;
+    }
+}
+
+/* ---- figures ---- */
+
+struct Summary {
+    double median, low, high, q1, q3;
+};
+
+// Quantile by linear interpolation between the sorted values.
+static double quantile(const double *sorted, int count, double q)
+{
+    double position = q * (count - 1);
+    int below = (int)position;
+    if (below >= count - 1)
+        return sorted[count - 1];
+    return sorted[below] + (position - below) * (sorted[below + 1] - sorted[below]);
+}
+
+static Summary summarise(const double *values, int count)
+{
+    double sorted[MAX_RUNS];
+    std::copy(values, values + count, sorted);
+    std::sort(sorted, sorted + count);
+    Summary s;
+    s.median = quantile(sorted, count, 0.5);
+    s.low = sorted[0];
+    s.high = sorted[count - 1];
+    s.q1 = quantile(sorted, count, 0.25);
+    s.q3 = quantile(sorted, count, 0.75);
+    return s;
+}
+
+static void print_start_row(const Subject *subject)
+{
+    Summary t = summarise(subject->start_ms, subject->done);
+    Summary c = summarise(subject->cpu_ms, subject->done);
+    Summary m = summarise(subject->peak_rss_mib, subject->done);
+    printf("  %-20s %8.1f ms %6.1f %6.1f  %6.1f-%-6.1f %8.1f ms %7.1f MiB\n", subject->label,
+           t.median, t.low, t.high, t.q1, t.q3, c.median, m.median);
+}
+
+/* ---- the two measurements ---- */
+
+static void measure_starts(Subject *launcher, Subject *bare)
+{
+    // One untimed start of each first, so that both find the libraries and
+    // pictures in the page cache.
+    time_one_start(launcher, false);
+    time_one_start(bare, false);
+    for (int i = 0; i < options.runs; i++) {
+        time_one_start(launcher, true);
+        time_one_start(bare, true);
+    }
+    double launcher_ms = summarise(launcher->start_ms, launcher->done).median;
+    double bare_ms = summarise(bare->start_ms, bare->done).median;
+    double launcher_cpu = summarise(launcher->cpu_ms, launcher->done).median;
+    double bare_cpu = summarise(bare->cpu_ms, bare->done).median;
+    printf("Start to painted window, %d starts of each, alternating (poll every %ld us);\n"
+           "aim: the launcher at most 1.20 times the bare program\n",
+           options.runs, options.poll_us);
+    printf("  %-20s %11s %6s %6s  %-13s %11s %11s\n", "program", "median", "min", "max",
+           "quartiles", "CPU median", "peak RSS");
+    print_start_row(launcher);
+    print_start_row(bare);
+    printf("  %-20s %8.2f %31s %8.2f\n", "ratio of medians", launcher_ms / bare_ms, "",
+           launcher_cpu / bare_cpu);
+}
+
+// CPU time of a process at one moment, both ways the kernel counts it.
+struct CpuSample {
+    bool have_ns;
+    unsigned long long ns, ticks;
+};
+
+static CpuSample sample_cpu(pid_t pid)
+{
+    CpuSample sample = {false, 0, 0};
+    sample.have_ns = process_cpu_ns(pid, &sample.ns);
+    if (!process_cpu_ticks(pid, &sample.ticks))
+        fail("a measured process ended while idle", NULL);
+    return sample;
+}
+
+static void print_idle_cpu(const char *label, const CpuSample *before, const CpuSample *after,
+                           double idle_ms)
+{
+    double tick_ms = 1000.0 / (double)sysconf(_SC_CLK_TCK);
+    unsigned long long ticks = after->ticks - before->ticks;
+    if (before->have_ns && after->have_ns) {
+        double cpu_ms = (double)(after->ns - before->ns) / 1e6;
+        printf("  %-22s %7.3f %% of one core  (%.1f ms; utime+stime: %llu ticks of %.0f ms)\n",
+               label, 100.0 * cpu_ms / idle_ms, cpu_ms, ticks, tick_ms);
+    } else {
+        printf("  %-22s %7.3f %% of one core  (utime+stime: %llu ticks of %.0f ms)\n", label,
+               100.0 * (double)ticks * tick_ms / idle_ms, ticks, tick_ms);
+    }
+}
+
+// The launcher alone on the X server, its timer ticking. The X server's own
+// CPU over the same time is what the launcher's drawing costs it.
+static void measure_idle(Subject *launcher)
+{
+    double started;
+    pid_t pid = start_program(launcher->argv, &started);
+    wait_until_painted(pid, launcher->label);
+    sleep_us(1000000);
+    pid_t server = x_server_pid(display);
+    CpuSample server_before = {false, 0, 0}, server_after = {false, 0, 0};
+    if (server > 0)
+        server_before = sample_cpu(server);
+    CpuSample before = sample_cpu(pid);
+    double idle_started = now_ms();
+    sleep_us(options.idle_seconds * 1000000L);
+    CpuSample after = sample_cpu(pid);
+    if (server > 0)
+        server_after = sample_cpu(server);
+    double idle_ms = now_ms() - idle_started;
+    long peak_kib = process_peak_rss_kib(pid);
+    stop_program(pid);
+
+    printf("\nLauncher idle for %d s, after 1 s of settling (aim: below 0.5 %% of one core)\n",
+           options.idle_seconds);
+    print_idle_cpu("launcher CPU", &before, &after, idle_ms);
+    if (server > 0)
+        print_idle_cpu("X server CPU meanwhile", &server_before, &server_after, idle_ms);
+    printf("  %-22s %7.1f MiB\n", "launcher peak RSS", (double)peak_kib / 1024.0);
+}
+
+int main(int argc, char **argv)
+{
+    parse_options(argc, argv);
+    char xpm_path[PATH_SIZE];
+    format_path(xpm_path, sizeof xpm_path, options.data_dir, "/pixmaps/backdrop.xpm");
+    char error[256];
+    if (!read_xpm_probe_colours(xpm_path, probes, PROBE_COUNT, error, sizeof error))
+        fail("cannot read the backdrop's colours", error);
+    display = open_watch_display();
+    if (!display)
+        fail("cannot open the X display", getenv("DISPLAY"));
+    if (!display_is_rgb24(display))
+        fail("the screen must be 24-bit TrueColor (Xvfb -screen 0 1024x768x24)", NULL);
+    if (find_top_level(display, WINDOW_TITLE) != None)
+        fail("a window named \"Tharnax\" is already on this X server", NULL);
+    make_work_dir();
+
+    static Subject launcher, bare;
+    launcher.label = "tharnaxlaunch";
+    launcher.argv[0] = options.launcher;
+    bare.label = "bare GTK+ 2 program";
+    bare.argv[0] = options.bare;
+    bare.argv[1] = options.data_dir;
+
+    measure_starts(&launcher, &bare);
+    measure_idle(&launcher);
+    XCloseDisplay(display);
+    return 0;
+}
