@@ -43,6 +43,15 @@ void start_launcher_in_child()
     load_interface();
 }
 
+void send_delete_event(GtkWidget *window)
+{
+    GdkEvent *event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(window->window));
+    event->any.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
 static long now_ms()
 {
     timespec ts;

@@ -4,6 +4,8 @@
 
 #include "test_util.h"
 
+#include <gtk/gtk.h>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ EnvChanges launcher_env(const LauncherSandbox &s, const std::string &data_dir = 
 // In a forked child: GTK+ and the launcher's start-up as main() does it, up
 // to and including the interface (the game is not located).
 void start_launcher_in_child();
+
+// In-process: the delete event a window manager's close request becomes.
+void send_delete_event(GtkWidget *window);
 
 // Turns the main loop until cond holds or timeout_ms pass; returns cond().
 bool pump_until(bool (*cond)(), int timeout_ms = 5000);

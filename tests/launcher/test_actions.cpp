@@ -73,15 +73,6 @@ enum Reply { YES, NO, CLOSE };
 std::vector<Reply> replies;
 size_t next_reply;
 
-void send_delete(GtkWidget *window)
-{
-    GdkEvent *event = gdk_event_new(GDK_DELETE);
-    event->any.window = GDK_WINDOW(g_object_ref(window->window));
-    event->any.send_event = TRUE;
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
-
 gboolean play(gpointer)
 {
     GtkWidget *question = _widget("yesno_dlg");
@@ -96,7 +87,7 @@ gboolean play(gpointer)
         switch (reply) {
         case YES: gtk_button_clicked(GTK_BUTTON(_widget("yesno_yes_button"))); break;
         case NO: gtk_button_clicked(GTK_BUTTON(_widget("yesno_no_button"))); break;
-        case CLOSE: send_delete(question); break;
+        case CLOSE: send_delete_event(question); break;
         }
     }
     return TRUE;

@@ -19,16 +19,6 @@ const char *window_of(Answer answer)
     return answer == PRESS_OK ? "ok_msgbox" : answer == CLOSE_WINDOW ? nullptr : "yesno_dlg";
 }
 
-// Sends the window the delete event a window manager's close request becomes.
-void send_delete(GtkWidget *window)
-{
-    GdkEvent *event = gdk_event_new(GDK_DELETE);
-    event->any.window = GDK_WINDOW(g_object_ref(window->window));
-    event->any.send_event = TRUE;
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
-
 const char *close_target = "ok_msgbox";
 
 gboolean answer_later(gpointer data)
@@ -46,7 +36,7 @@ gboolean answer_later(gpointer data)
     case PRESS_OK: gtk_button_clicked(GTK_BUTTON(_widget("ok_msgbox_button"))); break;
     case PRESS_YES: gtk_button_clicked(GTK_BUTTON(_widget("yesno_yes_button"))); break;
     case PRESS_NO: gtk_button_clicked(GTK_BUTTON(_widget("yesno_no_button"))); break;
-    case CLOSE_WINDOW: send_delete(dialog); break;
+    case CLOSE_WINDOW: send_delete_event(dialog); break;
     }
     return FALSE;
 }

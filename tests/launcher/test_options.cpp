@@ -97,6 +97,17 @@ gboolean dismiss_message(gpointer)
 
 TEST(Options, SettingsFilesToCommandLineAndBack)
 {
+    // Every switch on, with values of their own: stored and passed on alike.
+    const std::map<std::string, std::string> kEverythingOn = {
+        {"renderer", "opengl"},     {"nosound", "y"},
+        {"nointro", "y"},           {"nocdrom", "y"},
+        {"nomousegrab", "y"},       {"rocknride", "y"},
+        {"rocknrideport", "27910"}, {"cdrom", "y"},
+        {"cdpath", "/mnt/cdrom"},   {"deadzone", "y"},
+        {"deadzoneval", "2.5"},     {"gspyfile", "y"},
+        {"gllibrary", "y"},         {"gllibrarypath", "/usr/lib/libGL.so.1"},
+        {"windowed", "y"},          {"nomultitexture", "y"},
+        {"nopackedpixels", "y"},    {"glfog", "y"}};
     struct Case {
         const char *what;
         std::map<std::string, std::string> file; // the settings file before
@@ -146,46 +157,11 @@ TEST(Options, SettingsFilesToCommandLineAndBack)
          {{"cdrom", "n"}, {"cdpath", "/mnt/old"}},
          " --rend_glide",
          {{"cdpath", "/mnt/old"}}},
-        {"everything on, in order",
-         {{"renderer", "opengl"},
-          {"nosound", "y"},
-          {"nointro", "y"},
-          {"nocdrom", "y"},
-          {"nomousegrab", "y"},
-          {"rocknride", "y"},
-          {"rocknrideport", "27910"},
-          {"cdrom", "y"},
-          {"cdpath", "/mnt/cdrom"},
-          {"deadzone", "y"},
-          {"deadzoneval", "2.5"},
-          {"gspyfile", "y"},
-          {"gllibrary", "y"},
-          {"gllibrarypath", "/usr/lib/libGL.so.1"},
-          {"windowed", "y"},
-          {"nomultitexture", "y"},
-          {"nopackedpixels", "y"},
-          {"glfog", "y"}},
+        {"everything on, in order", kEverythingOn,
          " --nosound --nocdrom --nomousegrab --nointro --rocknride 27910 --cdrom /mnt/cdrom "
          "--deadzone0 2.5 --gspyfile gamespy.cfg --rend_opengl --gllibrary /usr/lib/libGL.so.1 "
          "--windowed --glfog --nomultitexture --nopackedpixels",
-         {{"renderer", "opengl"},
-          {"nosound", "y"},
-          {"nointro", "y"},
-          {"nocdrom", "y"},
-          {"nomousegrab", "y"},
-          {"rocknride", "y"},
-          {"rocknrideport", "27910"},
-          {"cdrom", "y"},
-          {"cdpath", "/mnt/cdrom"},
-          {"deadzone", "y"},
-          {"deadzoneval", "2.5"},
-          {"gspyfile", "y"},
-          {"gllibrary", "y"},
-          {"gllibrarypath", "/usr/lib/libGL.so.1"},
-          {"windowed", "y"},
-          {"nomultitexture", "y"},
-          {"nopackedpixels", "y"},
-          {"glfog", "y"}}},
+         kEverythingOn},
         {"a command line too long for its buffer is not cut",
          {{"execmode", "dedicated"}, {"dedicatedcfg", std::string(1500, 'c')}},
          "<too long>",
