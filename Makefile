@@ -11,7 +11,7 @@ BUILD_PACKAGES = g++ make cmake pkg-config libgtk2.0-dev libglade2-dev
 RUN_PACKAGES   = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
 TEST_PACKAGES  = $(RUN_PACKAGES) libgtest-dev libxml2-utils
 
-.PHONY: run test build build-asan pixmaps clean
+.PHONY: run test build build-asan bench fuzz pixmaps clean
 
 run:
 	@tools/ensure-packages $(RUN_PACKAGES)
@@ -34,6 +34,19 @@ build-asan:
 	@cmake -S . -B $(ASAN_BUILD) -DTHARNAX_LIBRARY_ONLY=ON -DTHARNAX_SANITIZE=ON \
 		-DTHARNAX_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
+
+# The launcher's start-up against a bare GTK+ 2 program, its idle CPU and
+# memory; then the INI parser against GKeyFile and inih.
+bench:
+	@tools/ensure-packages $(BUILD_PACKAGES) xvfb libx11-dev libbenchmark-dev libinih-dev
+	@tools/bench-launcher $(BUILD)
+	@cmake --build $(BUILD) -j$(JOBS) --target bench_ini
+	$(BUILD)/bench/bench_ini
+
+# The INI parser's fuzz target, for FUZZ_SECONDS (default 300).
+FUZZ_SECONDS ?= 300
+fuzz:
+	tools/fuzz-ini $(FUZZ_SECONDS)
 
 # Paints the launcher's pictures in data/pixmaps anew from tools/make-pixmaps.
 pixmaps:

@@ -1,0 +1,293 @@
+// The INI store on disk: creating and opening files, and writing them back
+// without ever losing the file that is replaced.
+#include "test_util.h"
+#include "vorn.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <signal.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+const uid_t nobody = 65534;
+
+class IniFiles : public ::testing::Test
+{
+  protected:
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/settings.ini";
+
+    ~IniFiles() override
+    {
+        remove_tree(dir);
+    }
+
+    // An in-memory file with one change not written yet.
+    IniFile *changed_file()
+    {
+        IniFile *file = vorn_createinifile_internal((dir + "/source.ini").c_str(), 0);
+        EXPECT_NE(file, nullptr);
+        vorn_putinistring(file, "options", "volume", "5");
+        return file;
+    }
+};
+
+std::vector<std::string> names_in(const std::string &directory)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(directory.c_str())) {
+        while (dirent *entry = readdir(d))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int mode_of(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (int)(st.st_mode & 07777) : -1;
+}
+
+// ---- creating and opening -----------------------------------------------------
+
+TEST_F(IniFiles, CreateEmptiesAnExistingFileAtOnce)
+{
+    write_file(path, "[old]\nk=v\n");
+    IniFile *file = vorn_createinifile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(read_file(path), "");
+    EXPECT_EQ(vorn_getinistring(file, "old", "k"), nullptr);
+    EXPECT_EQ(vorn_inihaschanged(file), 0);
+    vorn_closeinifile(file);
+    EXPECT_EQ(vorn_createinifile((dir + "/missing/x.ini").c_str()), nullptr);
+}
+
+TEST_F(IniFiles, OpeningAMissingFileCreatesItInNormalModeOnly)
+{
+    ChildResult r = run_in_child([&] {
+        if (vorn_openinifile_internal(path.c_str(), 1) != nullptr || file_exists(path))
+            _exit(1);
+        IniFile *file = vorn_openinifile(path.c_str());
+        if (!file || !file_exists(path) || read_file(path) != "")
+            _exit(2);
+        vorn_closeinifile(file);
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, ""); // neither case prints
+}
+
+TEST_F(IniFiles, AFileThatCannotBeReadIsNotReplaced)
+{
+    // a directory opens for reading but does not read
+    mkdir(path.c_str(), 0755);
+    ChildResult r = run_in_child([&] {
+        if (vorn_openinifile(path.c_str()) != nullptr)
+            _exit(1);
+        if (vorn_openinifile((dir + "/missing/x.ini").c_str()) != nullptr)
+            _exit(2);
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"settings.ini"});
+}
+
+// ---- writing ----------------------------------------------------------------
+
+TEST_F(IniFiles, WritingElsewhereKeepsTheStoredPath)
+{
+    write_file(path, "[s]\nk=v\n");
+    IniFile *file = vorn_openinifile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    vorn_putinistring(file, "s", "k", "w");
+    std::string copy = dir + "/copy.ini";
+    EXPECT_EQ(vorn_writeinifile(file, copy.c_str()), 1);
+    EXPECT_EQ(vorn_inihaschanged(file), 0);
+    EXPECT_EQ(read_file(copy), "[s]\nk=w \n");
+    EXPECT_EQ(read_file(path), "[s]\nk=v\n");
+    EXPECT_EQ(vorn_writeinifile(file, nullptr), 1);
+    EXPECT_EQ(read_file(path), "[s]\nk=w \n");
+    vorn_closeinifile(file);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"copy.ini", "settings.ini"}));
+}
+
+TEST_F(IniFiles, ReplacingKeepsPermissionBitsAndNewFilesFollowTheUmask)
+{
+    write_file(path, "old\n", 0640);
+    IniFile *file = changed_file();
+    mode_t old_mask = umask(077);
+    EXPECT_EQ(vorn_writeinifile(file, path.c_str()), 1);
+    EXPECT_EQ(vorn_writeinifile(file, (dir + "/new.ini").c_str()), 1);
+    umask(old_mask);
+    EXPECT_EQ(mode_of(path), 0640);
+    EXPECT_EQ(mode_of(dir + "/new.ini"), 0600);
+    EXPECT_EQ(read_file(path), "[options]\nvolume=5 \n");
+    vorn_closeinifile(file);
+}
+
+TEST_F(IniFiles, WritingThroughSymbolicLinksReplacesTheFileTheyName)
+{
+    mkdir((dir + "/real").c_str(), 0755);
+    write_file(dir + "/real/settings.ini", "old\n");
+    ASSERT_EQ(symlink("real/settings.ini", path.c_str()), 0);
+    ASSERT_EQ(symlink("not-yet.ini", (dir + "/real/dangling").c_str()), 0);
+    IniFile *file = changed_file();
+    EXPECT_EQ(vorn_writeinifile(file, path.c_str()), 1);
+    EXPECT_EQ(vorn_writeinifile(file, (dir + "/real/dangling").c_str()), 1);
+    vorn_closeinifile(file);
+
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(dir + "/real/settings.ini"), "[options]\nvolume=5 \n");
+    // a relative link is followed from the directory that holds it
+    EXPECT_EQ(read_file(dir + "/real/not-yet.ini"), "[options]\nvolume=5 \n");
+}
+
+// Each failure below leaves the target as it was, no stray file beside it,
+// the changed flag set, and a perror report naming the step.
+
+TEST_F(IniFiles, TargetInAMissingDirectory)
+{
+    IniFile *file = changed_file();
+    std::string target = dir + "/missing/settings.ini";
+    ChildResult r = run_in_child([&] { _exit(vorn_writeinifile(file, target.c_str())); });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "INI fopen(wb): No such file or directory\n");
+    EXPECT_EQ(vorn_inihaschanged(file), 1);
+    EXPECT_FALSE(file_exists(dir + "/missing"));
+    vorn_closeinifile(file);
+}
+
+TEST_F(IniFiles, TargetThatIsADirectory)
+{
+    IniFile *file = changed_file();
+    mkdir(path.c_str(), 0755);
+    write_file(path + "/inside", "kept");
+    ChildResult r = run_in_child([&] { _exit(vorn_writeinifile(file, path.c_str())); });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err.rfind("INI rename: ", 0), 0u) << r.err;
+    EXPECT_EQ(read_file(path + "/inside"), "kept");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"settings.ini", "source.ini"}));
+    EXPECT_EQ(vorn_inihaschanged(file), 1);
+    vorn_closeinifile(file);
+}
+
+TEST_F(IniFiles, WriteErrorPartWayLeavesTheTargetWhole)
+{
+    std::string old_text = "[options]\nvolume=3\n";
+    write_file(path, old_text);
+    IniFile *file = changed_file();
+    for (int i = 0; i < 2000; i++)
+        vorn_putinistring(file, "options", ("key" + std::to_string(i)).c_str(), "a longer value");
+    ChildResult r = run_in_child([&] {
+        // files may grow to 4 KiB only: the write fails part way
+        struct rlimit limit = {4096, 4096};
+        signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int result = vorn_writeinifile(file, path.c_str());
+        _exit(result == 0 && vorn_inihaschanged(file) == 1 ? 0 : 1);
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "INI fwrite: File too large\n");
+    EXPECT_EQ(read_file(path), old_text);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"settings.ini", "source.ini"}));
+    vorn_closeinifile(file);
+}
+
+TEST_F(IniFiles, DirectoryWithoutWritePermission)
+{
+    // an unprivileged writer may change the file but not the directory
+    std::string locked = dir + "/locked";
+    mkdir(locked.c_str(), 0755);
+    std::string target = locked + "/settings.ini";
+    std::string old_text = "[options]\nvolume=3\n";
+    write_file(target, old_text, 0666);
+    chmod(dir.c_str(), 0755);
+    chmod(locked.c_str(), 0555);
+    IniFile *file = changed_file();
+    bool as_root = geteuid() == 0;
+    ChildResult r = run_in_child([&] {
+        if (as_root && (setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(77);
+        if (access(locked.c_str(), W_OK) == 0)
+            _exit(78);
+        _exit(vorn_writeinifile(file, target.c_str()));
+    });
+    if (r.exit_code == 77 || r.exit_code == 78)
+        GTEST_SKIP() << "cannot write as a user without permission on the directory";
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "INI fopen(wb): Permission denied\n");
+    EXPECT_EQ(read_file(target), old_text);
+    EXPECT_EQ(names_in(locked), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(vorn_inihaschanged(file), 1);
+    vorn_closeinifile(file);
+}
+
+// ---- running out of memory -------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool under_address_sanitizer = true;
+#else
+const bool under_address_sanitizer = false;
+#endif
+
+// The address space of the process, in bytes.
+long long address_space_size()
+{
+    long long pages = 0;
+    FILE *f = fopen("/proc/self/statm", "r");
+    if (f) {
+        if (fscanf(f, "%lld", &pages) != 1)
+            pages = 0;
+        fclose(f);
+    }
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(IniFiles, RunningOutOfMemoryFailsTheOperationAndReportsIt)
+{
+    if (under_address_sanitizer)
+        GTEST_SKIP() << "the sanitizer's own memory does not fit a limited address space";
+    std::string big;
+    for (int i = 0; big.size() < (16u << 20); i++)
+        big += "[section" + std::to_string(i) + "]\nkey=a value of some length\n;comment\n\n";
+    write_file(path, big);
+    IniFile *file = changed_file();
+    std::string huge_value(8u << 20, 'x');
+    ChildResult r = run_in_child([&] {
+        // room for small things, not for the records of 16 MiB of text
+        long long limit = address_space_size() + (4 << 20);
+        struct rlimit rl = {(rlim_t)limit, (rlim_t)limit};
+        if (setrlimit(RLIMIT_AS, &rl) != 0)
+            _exit(77);
+        if (vorn_openinifile(path.c_str()) != nullptr)
+            _exit(1);
+        if (vorn_putinistring(file, "options", "volume", huge_value.c_str()) != 0)
+            _exit(2);
+        if (vorn_putinistring(file, "options", "other", huge_value.c_str()) != 0)
+            _exit(3);
+        const char *kept = vorn_getinistring(file, "options", "volume");
+        _exit(kept && std::string(kept) == "5" && !vorn_getinistring(file, "options", "other") ? 0
+                                                                                               : 4);
+    });
+    if (r.exit_code == 77)
+        GTEST_SKIP() << "cannot limit the address space";
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "malloc: Cannot allocate memory\n"
+                     "malloc: Cannot allocate memory\n"
+                     "malloc: Cannot allocate memory\n");
+    vorn_closeinifile(file);
+}
+
+} // namespace
