@@ -211,16 +211,22 @@ void remove_tree(const std::string &path)
         16, FTW_DEPTH | FTW_PHYS);
 }
 
-std::string read_file(const std::string &path)
+std::string read_stream(FILE *stream)
 {
     std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return text;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+    while ((n = fread(buf, 1, sizeof buf, stream)) > 0)
         text.append(buf, n);
+    return text;
+}
+
+std::string read_file(const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return "";
+    std::string text = read_stream(f);
     fclose(f);
     return text;
 }

@@ -2,6 +2,7 @@
 // directories, files and recording stub scripts.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ std::string make_temp_dir();
 void remove_tree(const std::string &path);
 
 std::string read_file(const std::string &path);
+// What is left to read in an open stream.
+std::string read_stream(FILE *stream);
 bool file_exists(const std::string &path);
 void write_file(const std::string &path, const std::string &content, int mode = 0644);
 

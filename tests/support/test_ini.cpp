@@ -25,12 +25,8 @@ std::string capture_stderr(const std::function<void()> &body)
     fflush(stderr);
     dup2(saved, 2);
     close(saved);
-    std::string text;
     rewind(sink);
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, sink)) > 0)
-        text.append(block, n);
+    std::string text = read_stream(sink);
     fclose(sink);
     return text;
 }
