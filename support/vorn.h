@@ -14,6 +14,8 @@
 extern "C" {
 #endif
 
+/* clang-format off: the declarations are aligned as a table */
+
 /* identity, paths, privileges */
 extern int vorn_demo;
 void        vorn_setgamename(const char *name, const char *version, const char *description);
@@ -89,6 +91,7 @@ void        vorn_initsignals(void);
 void        vorn_signalcleanup(void (*cleanup)(void));
 void        vorn_runtrovek(const char *report);   /* does not return */
 void        vorn_runupdate(int argc, char **argv); /* does not return */
+/* clang-format on */
 
 #ifdef __cplusplus
 }

@@ -207,8 +207,9 @@ void remove_tree(const std::string &path)
         },
         16, FTW_PHYS);
     nftw(
-        path.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); },
-        16, FTW_DEPTH | FTW_PHYS);
+        path.c_str(),
+        [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 std::string read_stream(FILE *stream)
