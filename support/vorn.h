@@ -14,7 +14,8 @@
 extern "C" {
 #endif
 
-/* clang-format off: the declarations are aligned as a table */
+/* The declarations are aligned as a table. */
+/* clang-format off */
 
 /* identity, paths, privileges */
 extern int vorn_demo;
