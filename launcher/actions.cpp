@@ -13,8 +13,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 static const char GAME_START_FAILED[] = "Error running Tharnax!";
 static const char COMMAND_LINE_TOO_LONG[] =
@@ -46,9 +44,7 @@ static int is_in_path(const char *program)
         int n = length == 0 ? snprintf(candidate, sizeof candidate, "%s", program)
                             : snprintf(candidate, sizeof candidate, "%.*s/%s", (int)length, element,
                                        program);
-        struct stat info;
-        if (n >= 0 && (size_t)n < sizeof candidate && stat(candidate, &info) == 0 &&
-            S_ISREG(info.st_mode) && access(candidate, X_OK) == 0)
+        if (n >= 0 && (size_t)n < sizeof candidate && test_exec_file(candidate))
             return 1;
         element = element[length] == ':' ? element + length + 1 : NULL;
     }

@@ -716,10 +716,9 @@ static int take_target_mode(int fd, const char *target)
         umask(mask);
         return fchmod(fd, 0666 & ~mask) == 0;
     }
-    if ((st.st_uid != geteuid() || st.st_gid != getegid()) &&
-        fchown(fd, st.st_uid, st.st_gid) != 0) {
-        /* only a privileged writer can hand the file back; others keep it */
-    }
+    /* only a privileged writer can hand the file back; others keep it */
+    if (st.st_uid != geteuid() || st.st_gid != getegid())
+        (void)!fchown(fd, st.st_uid, st.st_gid);
     return fchmod(fd, st.st_mode & 07777) == 0;
 }
 
