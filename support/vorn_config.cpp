@@ -18,6 +18,10 @@ enum {
     OPTION_SLOTS = 256, // the last slot always stays zero: the parser's end marker
     MAX_OPTIONS = OPTION_SLOTS - 1,
     SHORT_OPTIONS_SIZE = 512,
+    /* An option without a short letter carries this plus its slot as the code
+     * the parser reports, above every character, so that each option is told
+     * apart by its own entry (a missing argument included). */
+    FIRST_LETTERLESS_CODE = 256,
 };
 
 struct ConfigEntry {
@@ -264,20 +268,42 @@ char **vorn_initialize(int argc, char **argv, const char *extra)
 
 /* ---- options ---- */
 
+/* The option's short letter, 0 when it has none. */
+static int option_letter(int i)
+{
+    return option_table[i].val < FIRST_LETTERLESS_CODE ? option_table[i].val : 0;
+}
+
+/* A name registered before refuses the new option; a letter registered before
+ * stays with its first owner and the new option gets none. */
 void vorn_registeroption_as(const char *name, char letter, const char *description, int kind)
 {
     if (option_count >= MAX_OPTIONS || !name)
         return;
+    int letter_owner = -1;
+    for (int i = 0; i < option_count; i++) {
+        if (strcmp(option_table[i].name, name) == 0) {
+            fprintf(stderr,
+                    "WARNING: Option --%s is already registered, the second one is ignored\n",
+                    name);
+            return;
+        }
+        if (letter != 0 && option_letter(i) == letter)
+            letter_owner = i;
+    }
     char *copy = strdup(name);
     if (!copy) {
         perror("vorn_registeroption_as");
         return;
     }
+    if (letter_owner >= 0)
+        fprintf(stderr, "WARNING: Option -%c already belongs to --%s, --%s has no short form\n",
+                letter, option_table[letter_owner].name, name);
     struct option *slot = &option_table[option_count];
     slot->name = copy;
     slot->has_arg = (kind == 1 || kind == 2) ? 1 : 0;
     slot->flag = NULL;
-    slot->val = letter;
+    slot->val = letter != 0 && letter_owner < 0 ? letter : FIRST_LETTERLESS_CODE + option_count;
     takes_optional_argument[option_count] = kind == 2;
     option_description[option_count] = description;
     option_count++;
@@ -318,19 +344,20 @@ static void build_short_options(char *text, size_t size)
     size_t n = 0;
     text[n++] = ':';
     for (int i = 0; i < option_count && n + 2 < size; i++) {
-        if (option_table[i].val == 0)
+        if (option_letter(i) == 0)
             continue;
-        text[n++] = (char)option_table[i].val;
+        text[n++] = (char)option_letter(i);
         if (option_table[i].has_arg == 1)
             text[n++] = ':';
     }
     text[n] = '\0';
 }
 
-static int find_option_by_letter(int letter)
+/* The option the parser's answer (its letter or its own code) stands for. */
+static int find_option(int code)
 {
     for (int i = 0; i < option_count; i++)
-        if (option_table[i].val == letter)
+        if (option_table[i].val == code)
             return i;
     return -1;
 }
@@ -341,16 +368,17 @@ static void print_version(void)
     printf("Built with glibc-%d.%d on %s\n", 2, 1, vorn_getarch());
 }
 
-static void report_missing_argument(int letter)
+static void report_missing_argument(int code)
 {
-    for (int i = 0; i < option_count; i++) {
-        if (option_table[i].val != letter)
-            continue;
-        if (takes_optional_argument[i])
-            vorn_insertconfig(option_table[i].name, NULL);
-        else
-            fprintf(stderr, "ERROR: Missing argument for option -%c\n", letter);
-    }
+    int i = find_option(code);
+    if (i < 0)
+        return;
+    if (takes_optional_argument[i])
+        vorn_insertconfig(option_table[i].name, NULL);
+    else if (option_letter(i))
+        fprintf(stderr, "ERROR: Missing argument for option -%c\n", option_letter(i));
+    else
+        fprintf(stderr, "ERROR: Missing argument for option --%s\n", option_table[i].name);
 }
 
 char **vorn_parseargs(int argc, char **argv, const char *extra)
@@ -362,8 +390,9 @@ char **vorn_parseargs(int argc, char **argv, const char *extra)
     const char *program = argc > 0 && argv[0] ? argv[0] : "";
 
     for (;;) {
-        int letter = getopt_long_only(argc, argv, short_options, option_table, NULL);
-        switch (letter) {
+        // A letter, or the code of an option without one.
+        int code = getopt_long_only(argc, argv, short_options, option_table, NULL);
+        switch (code) {
         case -1: remaining_arguments = argv + optind; return remaining_arguments;
         case 't': vorn_runtrovek(NULL); exit(0);
         case 'u': vorn_runupdate(argc, argv); exit(0);
@@ -371,7 +400,7 @@ char **vorn_parseargs(int argc, char **argv, const char *extra)
         case 'v': print_version(); exit(0);
         case ':': report_missing_argument(optopt); break;
         default: {
-            int i = find_option_by_letter(letter);
+            int i = find_option(code);
             if (i < 0) {
                 vorn_printusage(program, extra);
                 exit(0);
@@ -417,9 +446,10 @@ void vorn_printusage(const char *program, const char *extra)
     width += 4;
     for (int i = 0; i < option_count; i++) {
         const struct option *o = &option_table[i];
+        int letter = option_letter(i);
         printf("     [");
-        if (o->val > 0 && o->val < 256 && isalpha(o->val))
-            printf("-%c | ", o->val);
+        if (letter > 0 && isalpha(letter))
+            printf("-%c | ", letter);
         else
             printf("     ");
         printf("--%s]", o->name);

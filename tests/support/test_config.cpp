@@ -308,3 +308,70 @@ TEST(Options, TableLimitAndStandardSetOnlyOnce)
     EXPECT_EQ(lines[9], "     [-m | --mine]       Mine");
     EXPECT_EQ(lines.back(), "extra");
 }
+
+namespace
+{
+
+// A game's options beside the standard set: three without a letter, one whose
+// letter belongs to a standard option, and one name registered twice.
+void register_game_options()
+{
+    vorn_register_stdoptions();
+    vorn_registeroption_as("alpha", 0, "First without a letter", 0);
+    vorn_registeroption_as("beta", 0, nullptr, 0);
+    vorn_registeroption_as("skill", 's', "Skill level", 1);
+    vorn_registeroption_as("gamma", 0, nullptr, 1);
+    vorn_registeroption_as("delta", 0, nullptr, 2);
+    vorn_registeroption_as("skill", 'k', "Registered twice", 0);
+}
+
+} // namespace
+
+TEST(Options, EachOptionIsToldApartByItsOwnEntry)
+{
+    ChildResult registered = run_in_child([] {
+        register_game_options();
+        vorn_printusage("game", nullptr);
+    });
+    EXPECT_EQ(registered.err,
+              "WARNING: Option -s already belongs to --nosound, --skill has no short form\n"
+              "WARNING: Option --skill is already registered, the second one is ignored\n");
+    // Options without a letter keep the descriptions' column.
+    EXPECT_NE(registered.out.find(kFullOnlyOptions +
+                                  "     [     --alpha]          First without a letter\n"
+                                  "     [     --beta]\n"
+                                  "     [     --skill]          Skill level\n"
+                                  "     [     --gamma]\n"
+                                  "     [     --delta]\n\n"),
+              std::string::npos)
+        << registered.out;
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    } cases[] = {
+        {{"--beta"}, "beta=[1] ", ""},
+        {{"-alpha", "--skill", "3", "-s"}, "alpha=[1] skill=[3] nosound=[1] ", ""},
+        {{"--delta"}, "delta=null ", ""},
+        {{"--beta", "--gamma"}, "beta=[1] ", "ERROR: Missing argument for option --gamma\n"},
+    };
+    for (const Case &c : cases) {
+        ChildResult r = run_in_child([&] {
+            register_game_options();
+            std::vector<char *> argv = {(char *)"game"};
+            for (const std::string &a : c.args)
+                argv.push_back((char *)a.c_str());
+            argv.push_back(nullptr);
+            vorn_parseargs((int)argv.size() - 1, argv.data(), nullptr);
+            for (const char *key : {"alpha", "beta", "skill", "nosound", "gamma", "delta"}) {
+                const char *value;
+                if (vorn_getconfig_optstr(key, &value))
+                    printf("%s=%s%s%s ", key, value ? "[" : "", value ? value : "null",
+                           value ? "]" : "");
+            }
+        });
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+        // After the registration warnings checked above.
+        EXPECT_EQ(r.err.substr(registered.err.size()), c.err) << c.args[0];
+    }
+}
