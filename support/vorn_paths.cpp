@@ -7,6 +7,7 @@
 #include "vorn_text.h"
 
 #include <ctype.h>
+#include <errno.h>
 #include <limits.h>
 #include <mntent.h>
 #include <pwd.h>
@@ -17,7 +18,12 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-enum { PATH_SIZE = 4096, NAME_SIZE = 101, DESCRIPTION_SIZE = 256 };
+enum {
+    PATH_SIZE = 4096,
+    NAME_SIZE = 101,
+    DESCRIPTION_SIZE = 256,
+    EXIT_PATH_TOO_LONG = 36, // the system's number for a name that is too long
+};
 
 static char game_name[NAME_SIZE];
 static char game_version[NAME_SIZE];
@@ -63,8 +69,9 @@ const char *vorn_getgamedescription(void)
 
 const char *vorn_gethomedir(void)
 {
+    // An empty HOME names no directory; the password database knows better.
     const char *home = getenv("HOME");
-    if (home)
+    if (home && home[0])
         return home;
 
     uid_t uid = getuid();
@@ -88,58 +95,55 @@ const char *vorn_gethomedir(void)
 static int compose_search_candidate(char *candidate, const char *home, const char *element,
                                     size_t element_length, const char *program)
 {
-    char piece[PATH_SIZE];
-    if (element_length >= sizeof piece)
-        return 0;
-    memcpy(piece, element, element_length);
-    piece[element_length] = '\0';
-
-    const char *rest = piece;
-    candidate[0] = '\0';
-    if (rest[0] == '~') {
-        vorn_text_copy(candidate, PATH_SIZE, home);
-        rest++;
+    const char *prefix = "";
+    if (element_length > 0 && element[0] == '~') {
+        prefix = home;
+        element++;
+        element_length--;
     }
     // Zero- and one-character elements ("" and ".") mean the current directory.
-    int n = snprintf(candidate + strlen(candidate), PATH_SIZE - strlen(candidate), "%s%s./%s",
-                     strlen(rest) >= 2 ? rest : "", strlen(rest) >= 2 ? "/" : "", program);
-    return n >= 0 && strlen(candidate) + 1 < PATH_SIZE;
+    int dir_length = element_length >= 2 ? (int)element_length : 0;
+    int n = snprintf(candidate, PATH_SIZE, "%s%.*s%s./%s", prefix, dir_length, element,
+                     dir_length ? "/" : "", program);
+    return n >= 0 && n < PATH_SIZE;
 }
 
 /* Finds the program the way a shell would have found argv[0]: argv[0] itself
- * when it holds a "/", else the first executable PATH candidate, else the
- * candidate of the last element. An unset PATH is one empty element. */
-static void find_program(const char *argv0, const char *home, char *candidate)
+ * when it holds a "/", else the first executable PATH candidate (composed in
+ * search_buffer), else the candidate of the last element, or the empty text
+ * when that does not fit. An unset PATH is one empty element. */
+static const char *find_program(const char *argv0, const char *home, char *search_buffer)
 {
-    if (strchr(argv0, '/')) {
-        vorn_text_copy(candidate, PATH_SIZE, argv0);
-        return;
-    }
+    if (strchr(argv0, '/'))
+        return argv0;
     const char *path = getenv("PATH");
     if (!path)
         path = "";
     for (const char *element = path;; element++) {
         size_t length = strcspn(element, ":");
-        int fits = compose_search_candidate(candidate, home, element, length, argv0);
+        int fits = compose_search_candidate(search_buffer, home, element, length, argv0);
         if (!fits)
-            candidate[0] = '\0';
-        if (fits && access(candidate, X_OK) == 0)
-            return;
+            search_buffer[0] = '\0';
+        if (fits && access(search_buffer, X_OK) == 0)
+            return search_buffer;
         element += length;
         if (*element == '\0')
-            return;
+            return search_buffer;
     }
 }
 
-/* The directory that really holds the program file; empty when it lies in "/". */
+/* The directory that really holds the program file; empty when it lies in "/".
+ * Returns 0 when the program's real name does not fit a path buffer. */
 static int directory_of_program(const char *candidate, char *dir)
 {
     char resolved[PATH_MAX];
     if (candidate[0] == '\0' || !realpath(candidate, resolved)) {
+        if (candidate[0] != '\0' && errno == ENAMETOOLONG)
+            return 0;
         // Not found through PATH: ask the kernel where we are running from.
         ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
         if (n <= 0)
-            return 0;
+            return 1;
         resolved[n] = '\0';
     }
     char *slash = strrchr(resolved, '/');
@@ -161,18 +165,28 @@ static void ensure_pref_directory(const char *path, const char *message, const c
     mkdir(path, 0700);
 }
 
+/* A directory whose name does not fit its buffer ends the start-up, before
+ * anything is created: cut, the name would be another directory. */
+[[noreturn]] static void directory_too_long(const char *which, const char *start, int start_length,
+                                            const char *middle, const char *end)
+{
+    fprintf(stderr, "The %s %s directory does not fit in %d characters: %.*s%s%s\n", game_name,
+            which, PATH_SIZE - 1, start_length, start, middle, end);
+    exit(EXIT_PATH_TOO_LONG);
+}
+
 void vorn_initpaths(const char *argv0)
 {
-    char home[PATH_SIZE];
-    vorn_text_copy(home, sizeof home, vorn_gethomedir());
+    const char *home = vorn_gethomedir();
     argv0 = argv0 ? argv0 : "";
 
     if (game_name[0] == '\0')
         vorn_setgamename(argv0, "0.1", "");
 
-    char candidate[PATH_SIZE];
-    find_program(argv0, home, candidate);
-    directory_of_program(candidate, data_path);
+    char search_buffer[PATH_SIZE];
+    const char *program = find_program(argv0, home, search_buffer);
+    char program_dir[PATH_SIZE] = "";
+    int program_dir_fits = directory_of_program(program, program_dir);
 
     char variable[NAME_SIZE + sizeof "_DATA"];
     size_t i = 0;
@@ -180,11 +194,21 @@ void vorn_initpaths(const char *argv0)
         variable[i] = (char)toupper((unsigned char)game_name[i]);
     vorn_text_copy(variable + i, sizeof variable - i, "_DATA");
     const char *override = getenv(variable);
-    if (override)
+    if (override) {
+        if (strlen(override) >= PATH_SIZE)
+            directory_too_long("data", override, INT_MAX, "", "");
         vorn_text_copy(data_path, sizeof data_path, override);
+    } else {
+        if (!program_dir_fits) {
+            const char *slash = strrchr(program, '/');
+            directory_too_long("data", program, slash ? (int)(slash - program) : 0, "", "");
+        }
+        vorn_text_copy(data_path, sizeof data_path, program_dir);
+    }
 
-    vorn_text_copy(pref_path, sizeof pref_path, home);
-    vorn_text_append(pref_path, sizeof pref_path, "/.vorn/");
+    int n = snprintf(pref_path, sizeof pref_path, "%s/.vorn/", home);
+    if (n < 0 || n + strlen(game_name) >= sizeof pref_path)
+        directory_too_long("preferences", home, INT_MAX, "/.vorn/", game_name);
     ensure_pref_directory(pref_path, "Creating Vorn preferences directory: %s\n", NULL);
     vorn_text_append(pref_path, sizeof pref_path, game_name);
     ensure_pref_directory(pref_path, "Creating %s preferences directory: %s\n", game_name);
@@ -224,12 +248,21 @@ void vorn_cdpromptfunction(int (*prompt)(const char *file))
 
 /* ---- file names ---- */
 
-/* "<dir>/<file>" into the caller's buffer, cut to fit. */
-static char *compose_file_name(const char *dir, const char *file, char *buf, int size)
+/* "<dir>/<file>" into the caller's buffer, whole or not at all: a cut name
+ * would name another file, so a name that does not fit gives the empty text
+ * and a line on standard error. Returns 1 when the name fits. */
+static int compose_file_name(const char *function, const char *dir, const char *file, char *buf,
+                             int size)
 {
-    if (buf && size > 0)
-        snprintf(buf, (size_t)size, "%s/%s", dir, file ? file : "");
-    return buf;
+    int room = buf && size > 0 ? size : 0;
+    int n = snprintf(room ? buf : NULL, (size_t)room, "%s/%s", dir, file);
+    if (n >= 0 && n < room)
+        return 1;
+    if (room)
+        buf[0] = '\0';
+    fprintf(stderr, "%s: the file name does not fit in %d bytes: %s/%s\n", function, room, dir,
+            file);
+    return 0;
 }
 
 static int readable(const char *path)
@@ -237,30 +270,45 @@ static int readable(const char *path)
     return access(path, R_OK) == 0;
 }
 
+/* Whether "<dir>/<file>" is readable, whatever the caller's buffer; a name
+ * longer than any path names no file. */
+static int readable_file(const char *dir, const char *file)
+{
+    char name[PATH_SIZE];
+    int n = snprintf(name, sizeof name, "%s/%s", dir, file);
+    return n >= 0 && n < (int)sizeof name && readable(name);
+}
+
 char *vorn_getpreffile(const char *file, char *buf, int size)
 {
-    return compose_file_name(pref_path, file, buf, size);
+    compose_file_name("vorn_getpreffile", pref_path, file ? file : "", buf, size);
+    return buf;
 }
 
 char *vorn_getcdromfile(const char *file, char *buf, int size)
 {
-    return compose_file_name(cdrom_path, file, buf, size);
+    compose_file_name("vorn_getcdromfile", cdrom_path, file ? file : "", buf, size);
+    return buf;
 }
 
 char *vorn_getdatafile(const char *file, char *buf, int size)
 {
-    compose_file_name(data_path, file, buf, size);
-    if (buf && size > 0 && !readable(buf) && vorn_hascdrompath())
-        compose_file_name(cdrom_path, file, buf, size);
+    const char *name = file ? file : "";
+    int from_cdrom = !readable_file(data_path, name) && vorn_hascdrompath();
+    compose_file_name("vorn_getdatafile", from_cdrom ? cdrom_path : data_path, name, buf, size);
     return buf;
 }
 
 char *vorn_promptdatafile(const char *file, char *buf, int size)
 {
-    compose_file_name(data_path, file, buf, size);
-    if (!buf || size <= 0 || readable(buf) || !vorn_hascdrompath())
+    const char *name = file ? file : "";
+    if (readable_file(data_path, name) || !vorn_hascdrompath()) {
+        compose_file_name("vorn_promptdatafile", data_path, name, buf, size);
         return buf;
-    compose_file_name(cdrom_path, file, buf, size);
+    }
+    // Without a name to hand back, asking for the CD-ROM would not help.
+    if (!compose_file_name("vorn_promptdatafile", cdrom_path, name, buf, size))
+        return buf;
     if (!readable(buf) && cd_prompt && !prompt_in_progress) {
         prompt_in_progress = 1;
         while (!cd_prompt(file))

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mntent.h>
 #include <pwd.h>
 #include <string>
@@ -40,6 +41,32 @@ void make_executable(const std::string &path)
 void make_dir(const std::string &path)
 {
     mkdir(path.c_str(), 0755);
+}
+
+// Makes directories below root, one level at a time (so that the whole may be
+// longer than one system call can name), until the path is exactly length
+// characters long; optionally with an executable file in the last one.
+std::string make_long_dir(const std::string &root, size_t length, const char *executable = nullptr)
+{
+    make_dir(root);
+    std::string path = root;
+    int fd = open(root.c_str(), O_DIRECTORY);
+    while (path.size() < length) {
+        size_t left = length - path.size() - 1; // after the next "/"
+        size_t take = left <= 200 ? left : left - 200 >= 2 ? 200 : 150;
+        std::string name(take, 'l');
+        mkdirat(fd, name.c_str(), 0755);
+        int next = openat(fd, name.c_str(), O_DIRECTORY);
+        close(fd);
+        fd = next;
+        path += "/" + name;
+    }
+    if (executable) {
+        int file = openat(fd, executable, O_WRONLY | O_CREAT, 0755);
+        close(file);
+    }
+    close(fd);
+    return path;
 }
 
 } // namespace
@@ -185,17 +212,19 @@ TEST(PrefPath, CreatedOnFreshHomeThenSilent)
     remove_tree(home);
 }
 
-TEST(PrefPath, HomeFromPasswordDatabaseWhenUnset)
+TEST(PrefPath, HomeFromPasswordDatabaseWhenUnsetOrEmpty)
 {
     std::string tmp = make_temp_dir();
-    ChildResult r = run_in_child(
-        [&] {
-            if (chdir(tmp.c_str()) == 0)
-                printf("%s", vorn_gethomedir());
-        },
-        {"HOME"});
     struct passwd *pw = getpwuid(getuid());
-    EXPECT_EQ(r.out, pw ? pw->pw_dir : ".");
+    for (const char *home : {"HOME", "HOME="}) {
+        ChildResult r = run_in_child(
+            [&] {
+                if (chdir(tmp.c_str()) == 0)
+                    printf("%s", vorn_gethomedir());
+            },
+            {home});
+        EXPECT_EQ(r.out, pw ? pw->pw_dir : ".") << home;
+    }
     remove_tree(tmp);
 }
 
@@ -216,7 +245,6 @@ TEST(FileNames, DataFileFallsBackToCdromAndPrompts)
             printf("%s\n", vorn_getdatafile("here.txt", buf, sizeof buf));
             printf("%s\n", vorn_getdatafile("missing.txt", buf, sizeof buf));
             printf("%s\n", vorn_getcdromfile("a/b", buf, sizeof buf));
-            printf("%s\n", vorn_getdatafile("here.txt", buf, 8)); // cut to fit
 
             static int calls;
             vorn_cdpromptfunction([](const char *file) {
@@ -232,15 +260,78 @@ TEST(FileNames, DataFileFallsBackToCdromAndPrompts)
         {"HOME=" + t, "THARNAX_DATA=" + t + "/data"});
     EXPECT_EQ(r.out.substr(r.out.find(t + "/data/missing")),
               t + "/data/missing.txt\n1 " + t + "/cd\n" + t + "/data/here.txt\n" + t +
-                  "/cd/missing.txt\n" + t + "/cd/a/b\n" + (t + "/data/here.txt").substr(0, 7) +
-                  "\n" + t +
+                  "/cd/missing.txt\n" + t + "/cd/a/b\n" + t +
                   "/cd/oncd.txt\nprompt missing.txt\nprompt missing.txt\nprompt "
                   "missing.txt\n" +
                   t + "/cd/missing.txt\n");
     remove_tree(t);
 }
 
-TEST(Limits, LongTextsAreCutNeverOverrun)
+// A name that does not fit the caller's buffer is never handed out cut: cut,
+// ".../save1.dat" would be ".../save1", another file that exists here.
+TEST(FileNames, NameThatDoesNotFitGivesTheEmptyText)
+{
+    std::string t = make_temp_dir();
+    for (const char *dir : {"/data", "/cd", "/.vorn", "/.vorn/tharnax"})
+        make_dir(t + dir);
+    for (const char *file : {"/data/save1.dat", "/data/save1", "/cd/save1", "/.vorn/tharnax/save1"})
+        write_file(t + file, "x");
+    std::string pref = t + "/.vorn/tharnax/save1.dat", data = t + "/data/save1.dat",
+                cd = t + "/cd/save1.dat";
+    auto line = [](const char *function, const std::string &name, size_t size) {
+        return std::string(function) + ": the file name does not fit in " + std::to_string(size) +
+               " bytes: " + name + "\n";
+    };
+
+    using FileNameFunction = char *(*)(const char *, char *, int);
+    struct Case {
+        const char *what;
+        FileNameFunction function;
+        size_t size;
+        std::string out, err;
+    } cases[] = {
+        {"exact fit", vorn_getpreffile, pref.size() + 1, pref, ""},
+        {"pref file", vorn_getpreffile, pref.size() - 3, "",
+         line("vorn_getpreffile", pref, pref.size() - 3)},
+        {"data file", vorn_getdatafile, data.size() - 3, "",
+         line("vorn_getdatafile", data, data.size() - 3)},
+        {"CD-ROM file", vorn_getcdromfile, cd.size() - 3, "",
+         line("vorn_getcdromfile", cd, cd.size() - 3)},
+        {"a CD-ROM name that does not fit asks for no CD-ROM", vorn_promptdatafile, 8, "",
+         line("vorn_promptdatafile", t + "/cd/missing.txt", 8)},
+    };
+    for (const Case &c : cases) {
+        ChildResult r = run_in_child(
+            [&] {
+                vorn_setgamename("tharnax", "1.4.0", "Tharnax");
+                vorn_initpaths("tharnax");
+                vorn_setcdrompath((t + "/cd").c_str());
+                vorn_cdpromptfunction([](const char *) {
+                    printf("prompt ");
+                    return 1;
+                });
+                std::string file = c.function == vorn_promptdatafile ? "missing.txt" : "save1.dat";
+                std::vector<char> buf(c.size + 1, 'j'); // one guard byte
+                char *result = c.function(file.c_str(), buf.data(), (int)c.size);
+                printf("[%s]%c", result == buf.data() ? result : "other buffer", buf[c.size]);
+            },
+            {"HOME=" + t, "THARNAX_DATA=" + t + "/data"});
+        EXPECT_EQ(r.out, "[" + c.out + "]j") << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+    }
+
+    // No buffer to write into: nothing is written and the caller is told.
+    ChildResult r = run_in_child([] {
+        char one[1] = {'j'};
+        printf("%p ", (void *)vorn_getpreffile("f", nullptr, 0));
+        printf("%c", *vorn_getcdromfile("f", one, 0));
+    });
+    EXPECT_EQ(r.out, "(nil) j");
+    EXPECT_EQ(r.err, line("vorn_getpreffile", "/f", 0) + line("vorn_getcdromfile", "/f", 0));
+    remove_tree(t);
+}
+
+TEST(Limits, CdromPathIsCutNeverOverrun)
 {
     std::string t = make_temp_dir();
     std::string long_text(5000, 'x');
@@ -249,13 +340,80 @@ TEST(Limits, LongTextsAreCutNeverOverrun)
             vorn_setgamename("tharnax", "1", "d");
             vorn_initpaths("tharnax");
             vorn_setcdrompath(long_text.c_str());
-            char buf[4096];
-            printf("%zu %zu %zu %zu", strlen(vorn_getdatapath()), strlen(vorn_getcdrompath()),
-                   strlen(vorn_getprefpath()), strlen(vorn_getcdromfile("f", buf, sizeof buf)));
+            printf("%zu", strlen(vorn_getcdrompath()));
         },
-        {"HOME=/" + std::string(4090, 'h'), "THARNAX_DATA=" + long_text, "PATH=" + t});
-    EXPECT_EQ(r.out.substr(r.out.rfind('\n') + 1), "4095 4095 4095 4095");
+        {"HOME=" + t, "PATH=" + t});
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n') + 1), "4095");
     remove_tree(t);
+}
+
+// A data or preferences directory whose name does not fit its 4096-byte
+// buffer ends the start-up with a message naming it, before anything is
+// created, instead of going on with a cut name.
+TEST(StartUp, DirectoryThatDoesNotFitEndsStartUp)
+{
+    std::string t = make_temp_dir();
+    // Existing homes around the limit: with "/.vorn/tharnax" one fits exactly.
+    std::string fitting_home = make_long_dir(t + "/a", 4095 - 14);
+    std::string long_home = make_long_dir(t + "/b", 4095 - 13);
+    std::string deep_program_dir = make_long_dir(t + "/c", 4100, "tharnax");
+    std::string message = "The tharnax data directory does not fit in 4095 characters: ";
+
+    struct Case {
+        const char *what;
+        std::string argv0;
+        EnvChanges env;
+        int status;
+        std::string err; // the message, or the length of the directory that fits
+    } cases[] = {
+        {"data directory of 4095 characters",
+         "tharnax",
+         {"THARNAX_DATA=/" + std::string(4094, 'd')},
+         0,
+         "4095"},
+        {"data directory of 4096 characters",
+         "tharnax",
+         {"THARNAX_DATA=/" + std::string(4095, 'd')},
+         36,
+         message + "/" + std::string(4095, 'd') + "\n"},
+        {"data directory holding the program too long",
+         deep_program_dir + "/tharnax",
+         {"THARNAX_DATA"},
+         36,
+         message + deep_program_dir + "\n"},
+        {"preferences directory of 4095 characters",
+         "tharnax",
+         {"HOME=" + fitting_home},
+         0,
+         "4095"},
+        {"preferences directory of 4096 characters",
+         "tharnax",
+         {"HOME=" + long_home},
+         36,
+         "The tharnax preferences directory does not fit in 4095 characters: " + long_home +
+             "/.vorn/tharnax\n"},
+    };
+    for (const Case &c : cases) {
+        EnvChanges env = {"HOME=" + t, "THARNAX_DATA=" + t, "PATH=" + t};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        ChildResult r = run_in_child(
+            [&] {
+                vorn_setgamename("tharnax", "1.4.0", "Tharnax");
+                char *argv[] = {(char *)c.argv0.c_str(), nullptr};
+                vorn_initialize(1, argv, nullptr);
+                bool data = strncmp(c.what, "data", 4) == 0;
+                fprintf(stderr, "%zu", strlen(data ? vorn_getdatapath() : vorn_getprefpath()));
+            },
+            env);
+        EXPECT_EQ(r.exit_code, c.status) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, "") << c.what;
+        }
+    }
+    EXPECT_TRUE(file_exists(fitting_home + "/.vorn/tharnax"));
+    EXPECT_FALSE(file_exists(long_home + "/.vorn"));
+    run_program({"rm", "-rf", t}); // deeper than one system call can name
 }
 
 TEST(SplitPath, Pieces)
