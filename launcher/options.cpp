@@ -170,8 +170,11 @@ void load_radio_setting(const char *key, const char *first_value, const char *fi
     } else if (strcmp(value, second_value) == 0) {
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(second), TRUE);
     } else {
-        do_message_box("Internal error.");
-        exit(EXIT_BAD_SETTING);
+        // A hand-edited file: the pair's default, which the next OK stores.
+        fprintf(stderr,
+                "tharnaxlaunch: the setting %s=%s is neither \"%s\" nor \"%s\"; using \"%s\"\n",
+                key, value, first_value, second_value, first_value);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(first), TRUE);
     }
 }
 
@@ -321,7 +324,7 @@ extern "C" {
 void on_opts_ok_clicked(GtkButton *, gpointer)
 {
     save_options();
-    int saved = vorn_writeinifile(ini_file, NULL);
+    int saved = write_settings_file();
     vorn_closeinifile(ini_file);
     open_ini_file();
     close_options_dialog();
