@@ -37,6 +37,7 @@ int test_exec_file(char *path);
 // the options dialog and the game command line (options.cpp)
 enum { LAUNCH_COMMAND_SIZE = 1024 };
 extern char launch_command[LAUNCH_COMMAND_SIZE]; // empty when it would not fit
+extern int launch_dedicated_server;              // launch_command starts a dedicated server
 void load_options(void);
 void save_options(void);
 const char *read_setting(const char *section, const char *key, const char *default_value);

@@ -10,6 +10,7 @@
 #include <string.h>
 
 char launch_command[LAUNCH_COMMAND_SIZE];
+int launch_dedicated_server;
 
 static const char SECTION[] = "tharnax";
 
@@ -310,6 +311,7 @@ void save_options(void)
         memcpy(launch_command, line.text, sizeof launch_command);
     else
         launch_command[0] = '\0';
+    launch_dedicated_server = !game_mode;
 }
 
 /* ---- the dialog's handlers ---- */
