@@ -22,7 +22,6 @@ static const char UNINSTALL_FAILED[] = "Error while trying to uninstall!";
 static const char UNINSTALL_DONE[] = "All gone.";
 static const char INTERNAL_ERROR[] = "INTERNAL ERROR IN THARNAX LAUNCHER!";
 
-static const char DEDICATED_SERVER_OPTION[] = "--dedicated";
 static const char TERMINAL_ARGUMENTS[] = " -T \"Tharnax Dedicated Server\" -e ";
 
 enum {
@@ -164,8 +163,8 @@ static void launch_game(void)
     }
     char command[GAME_COMMAND_SIZE] = "";
     int fits = 1;
-    // Anywhere in the line, even inside a path: the server wants a terminal.
-    if (strstr(launch_command, DEDICATED_SERVER_OPTION)) {
+    // The mode decides, not the line: a path may well hold "--dedicated".
+    if (launch_dedicated_server) {
         const char *terminal = dedicated_server_terminal();
         if (!terminal) {
             do_message_box(GAME_START_FAILED);

@@ -13,10 +13,14 @@ extern "C" {
 
 // start-up (startup.cpp)
 extern GladeXML *xml_obj; // the interface, built once from the description
-extern IniFile *ini_file; // the open settings file
 void init_launcher(int argc, char **argv);
-IniFile *open_ini_file(void);
 void load_interface(void);
+
+// the settings file (settings_file.cpp)
+extern IniFile *ini_file;        // the open settings file, or defaults held in memory
+IniFile *open_ini_file(void);    // opens, recovers, or falls back to memory; never ends
+int write_settings_file(void);   // 0 when the settings could not be saved
+void show_settings_notice(void); // tells the player what became of the settings file
 
 // player dialogs (dialogs.cpp)
 GtkWidget *_widget(const char *name); // never null: a missing widget ends the launcher
@@ -33,6 +37,7 @@ int test_exec_file(char *path);
 // the options dialog and the game command line (options.cpp)
 enum { LAUNCH_COMMAND_SIZE = 1024 };
 extern char launch_command[LAUNCH_COMMAND_SIZE]; // empty when it would not fit
+extern int launch_dedicated_server;              // launch_command starts a dedicated server
 void load_options(void);
 void save_options(void);
 const char *read_setting(const char *section, const char *key, const char *default_value);
@@ -57,9 +62,7 @@ enum LauncherExit {
     EXIT_INTERNAL_ERROR = 7,
     EXIT_GAME_NOT_FOUND = 33,
     EXIT_INTERFACE_BROKEN = 34,
-    EXIT_BAD_SETTING = 52,
     EXIT_NO_BACK_BUFFER = 77,
-    EXIT_NO_SETTINGS_FILE = 92,
     EXIT_WIDGET_MISSING = 99,
 };
 

@@ -15,6 +15,7 @@ int main(int argc, char **argv)
     // The window's realisation builds the game command line, so find the game first.
     determine_tharnax_path();
     gtk_widget_show(_widget("MainWindow"));
+    show_settings_notice(); // a damaged or unusable settings file, if there was one
     gtk_main();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <string.h>
 
 char launch_command[LAUNCH_COMMAND_SIZE];
+int launch_dedicated_server;
 
 static const char SECTION[] = "tharnax";
 
@@ -170,8 +171,11 @@ void load_radio_setting(const char *key, const char *first_value, const char *fi
     } else if (strcmp(value, second_value) == 0) {
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(second), TRUE);
     } else {
-        do_message_box("Internal error.");
-        exit(EXIT_BAD_SETTING);
+        // A hand-edited file: the pair's default, which the next OK stores.
+        fprintf(stderr,
+                "tharnaxlaunch: the setting %s=%s is neither \"%s\" nor \"%s\"; using \"%s\"\n",
+                key, value, first_value, second_value, first_value);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(first), TRUE);
     }
 }
 
@@ -307,6 +311,7 @@ void save_options(void)
         memcpy(launch_command, line.text, sizeof launch_command);
     else
         launch_command[0] = '\0';
+    launch_dedicated_server = !game_mode;
 }
 
 /* ---- the dialog's handlers ---- */
@@ -321,7 +326,7 @@ extern "C" {
 void on_opts_ok_clicked(GtkButton *, gpointer)
 {
     save_options();
-    int saved = vorn_writeinifile(ini_file, NULL);
+    int saved = write_settings_file();
     vorn_closeinifile(ini_file);
     open_ini_file();
     close_options_dialog();

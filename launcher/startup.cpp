@@ -1,5 +1,5 @@
 // The launcher's start-up: its identity, the support library, the settings
-// file and the interface description with its handlers.
+// file (settings_file.cpp) and the interface description with its handlers.
 #include "launcher.h"
 
 #include <stdio.h>
@@ -7,9 +7,7 @@
 #include <string.h>
 
 GladeXML *xml_obj;
-IniFile *ini_file;
 
-static const char SETTINGS_FILE_NAME[] = ".tharnaxlaunch";
 static const char INTERFACE_FILE_NAME[] = "tharnaxlaunch.glade";
 
 enum { PATH_BUFFER_SIZE = 4096 };
@@ -28,19 +26,6 @@ void init_launcher(int argc, char **argv)
     // May end the process: --help, --version, the maker's tools, unknown options.
     vorn_initialize(argc, argv, "1.4.0");
     open_ini_file();
-}
-
-IniFile *open_ini_file(void)
-{
-    char path[PATH_BUFFER_SIZE];
-    ini_file = join_path(path, sizeof path, vorn_getprefpath(), SETTINGS_FILE_NAME)
-                   ? vorn_openinifile(path)
-                   : NULL;
-    if (!ini_file) {
-        fprintf(stderr, "Couldn't open config file!\n");
-        exit(EXIT_NO_SETTINGS_FILE);
-    }
-    return ini_file;
 }
 
 void load_interface(void)

@@ -27,6 +27,7 @@ endfunction()
 tharnax_add_launcher_test(test_game_location SOURCES launcher/test_game_location.cpp)
 tharnax_add_launcher_test(test_dialogs SOURCES launcher/test_dialogs.cpp X11)
 tharnax_add_launcher_test(test_startup SOURCES launcher/test_startup.cpp X11)
+tharnax_add_launcher_test(test_settings_file SOURCES launcher/test_settings_file.cpp X11)
 
 include(launcher/options.cmake)
 include(launcher/actions.cmake)

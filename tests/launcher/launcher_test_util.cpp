@@ -1,10 +1,15 @@
 #include "launcher_test_util.h"
 #include "launcher.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <ftw.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 LauncherSandbox make_launcher_sandbox(bool with_game)
 {
@@ -41,6 +46,29 @@ void start_launcher_in_child()
     glade_init();
     init_launcher(argc, args);
     load_interface();
+}
+
+static int give_to_nobody(const char *path, const struct stat *, int, struct FTW *)
+{
+    struct passwd *nobody = getpwnam("nobody");
+    return nobody ? lchown(path, nobody->pw_uid, nobody->pw_gid) : -1;
+}
+
+void give_sandbox_away(const LauncherSandbox &s)
+{
+    if (geteuid() != 0)
+        return;
+    chmod(s.root.c_str(), 0755);
+    if (nftw(s.root.c_str(), give_to_nobody, 16, FTW_PHYS) != 0)
+        ADD_FAILURE() << "cannot give " << s.root << " to nobody";
+}
+
+bool become_sandbox_owner()
+{
+    if (geteuid() != 0)
+        return true;
+    struct passwd *nobody = getpwnam("nobody");
+    return nobody && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
 }
 
 void send_delete_event(GtkWidget *window)

@@ -25,6 +25,13 @@ EnvChanges launcher_env(const LauncherSandbox &s, const std::string &data_dir = 
 // to and including the interface (the game is not located).
 void start_launcher_in_child();
 
+// Root may write anywhere. For a test of what the player may not write, a
+// test run by root gives the sandbox to "nobody" and its child becomes
+// "nobody"; for anyone else both do nothing. become_sandbox_owner returns
+// false when the child could not change its user.
+void give_sandbox_away(const LauncherSandbox &s);
+bool become_sandbox_owner();
+
 // In-process: the delete event a window manager's close request becomes.
 void send_delete_event(GtkWidget *window);
 

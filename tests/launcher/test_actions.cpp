@@ -103,12 +103,14 @@ void start_with_player(const std::vector<Reply> &script = {})
     g_timeout_add(20, play, nullptr);
 }
 
-void set_launch_command(const char *options)
+// The command line and mode as the options dialog leaves them.
+void set_launch_command(const char *options, bool dedicated_server)
 {
     std::string command = std::string(game_dir) + game_exe_name + options;
     if (command.size() >= sizeof launch_command)
         abort(); // the sandbox's paths are short
     memcpy(launch_command, command.c_str(), command.size() + 1);
+    launch_dedicated_server = dedicated_server;
 }
 
 std::string netscape_remote_line(const std::string &url)
@@ -233,26 +235,31 @@ TEST(Game, StartsInTheBackgroundAndTheLauncherEnds)
     struct Case {
         const char *what;
         const char *options;
+        bool dedicated_server;
         std::vector<std::string> terminals; // stubs in PATH
         std::string runner;                 // the program that must have been run
         std::string args;                   // its arguments after the game's path
         std::string err;
     } cases[] = {
-        {"a game", " --rend_glide", {"xterm"}, "tharnax", "<--rend_glide> ", ""},
+        {"a game", " --rend_glide", false, {"xterm"}, "tharnax", "<--rend_glide> ", ""},
         {"a dedicated server",
          " --dedicated Dedicated.cfg --framecap 30",
+         true,
          {"xterm", "x-terminal-emulator"},
          "xterm",
          dedicated_args,
          ""},
-        {"--dedicated inside a path",
+        // The mode decides, whatever the paths in the line say.
+        {"a game with --dedicated inside a path",
          " --cdrom /mnt/--dedicated --rend_glide",
+         false,
          {"xterm"},
-         "xterm",
+         "tharnax",
          "<--cdrom> </mnt/--dedicated> <--rend_glide> ",
          ""},
         {"a dedicated server without xterm",
          " --dedicated Dedicated.cfg --framecap 30",
+         true,
          {"x-terminal-emulator"},
          "x-terminal-emulator",
          dedicated_args,
@@ -266,7 +273,7 @@ TEST(Game, StartsInTheBackgroundAndTheLauncherEnds)
         ChildResult r = run_in_child(
             [&] {
                 start_with_player();
-                set_launch_command(c.options);
+                set_launch_command(c.options, c.dedicated_server);
                 run_action(0);
                 printf("returned\n");
             },
@@ -289,6 +296,7 @@ TEST(Game, StartsInTheBackgroundAndTheLauncherEnds)
 
 TEST(Game, FailuresKeepTheLauncherOpenAndRunNothing)
 {
+    static const char kServer[] = " --dedicated Dedicated.cfg --framecap 30";
     struct Case {
         const char *what;
         const char *options; // null: the command line did not fit
@@ -302,8 +310,7 @@ TEST(Game, FailuresKeepTheLauncherOpenAndRunNothing)
          "tharnaxlaunch: the game's command line is too long\n"},
         {"the game no longer executable", " --rend_glide", true, GAME_START_FAILED,
          "tharnaxlaunch: the game %s is no longer executable\n"},
-        {"no terminal for the server", " --dedicated Dedicated.cfg --framecap 30", false,
-         GAME_START_FAILED,
+        {"no terminal for the server", kServer, false, GAME_START_FAILED,
          "tharnaxlaunch: no terminal (xterm or x-terminal-emulator) found in PATH\n"},
         {"the shell refuses the line", " --rend_glide (", false, GAME_START_FAILED, ""},
     };
@@ -314,7 +321,7 @@ TEST(Game, FailuresKeepTheLauncherOpenAndRunNothing)
             [&] {
                 start_with_player();
                 if (c.options)
-                    set_launch_command(c.options);
+                    set_launch_command(c.options, c.options == kServer); // the one server line
                 else
                     launch_command[0] = '\0';
                 if (c.game_gone)

@@ -205,3 +205,92 @@ TEST(Install, InstalledLauncherStartsThroughItsLink)
     remove_tree(s.root);
     remove_tree(prefix);
 }
+
+// Whatever the settings file holds, or wherever it cannot be, the window
+// comes up, the player is told what happened, and Play starts the game.
+TEST(EndToEnd, TheLauncherStartsWhateverItsSettingsFileHolds)
+{
+    struct Case {
+        const char *what;
+        std::string settings;  // the file's bytes, if there is one
+        EnvChanges env;        // beside the sandbox's
+        const char *game_dir;  // the game's directory in the sandbox ("" for bin)
+        bool told;             // the message box comes up
+        std::string err;       // a line on standard error
+        std::string game_args; // what the game is started with
+    } cases[] = {
+        {"a line without \"=\"",
+         "[tharnax]\nnosound=y\nwindowed\n",
+         {},
+         "",
+         true,
+         "could not be read; it is kept as",
+         "<--rend_glide> "},
+        {"no home to save settings in",
+         "",
+         {"HOME=/dev/null"},
+         "",
+         true,
+         "tharnaxlaunch: the settings cannot be saved to /dev/null/",
+         "<--rend_glide> "},
+        {"values that are neither of their pair",
+         "[tharnax]\nexecmode=Game\nrenderer=OpenGL\nnosound=y\n",
+         {},
+         "",
+         false,
+         "tharnaxlaunch: the setting renderer=OpenGL is neither \"glide\" nor \"opengl\"; using "
+         "\"glide\"\n",
+         "<--nosound> <--rend_glide> "},
+        {"\"--dedicated\" inside the paths of a game",
+         "[tharnax]\ncdrom=y\ncdpath=/media/my--dedicated-disc\n",
+         {},
+         "srv--dedicated",
+         false,
+         "",
+         "<--cdrom> </media/my--dedicated-disc> <--rend_glide> "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LauncherSandbox s = make_launcher_sandbox(c.game_dir[0] == '\0');
+        EnvChanges env = launcher_env(s);
+        if (c.game_dir[0] != '\0') {
+            std::string dir = s.root + "/" + c.game_dir;
+            mkdir(dir.c_str(), 0755);
+            write_recording_stub(dir + "/tharnax", s.log);
+            env.push_back("PATH=" + s.bin + ":" + dir + ":/usr/bin:/bin");
+        }
+        std::string xterm_log = s.root + "/xterm.log";
+        write_recording_stub(s.bin + "/xterm", xterm_log);
+        if (!c.settings.empty())
+            write_file(s.settings, c.settings);
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        RunningProgram launcher = start_program({LAUNCHER}, env);
+
+        std::string window = wait_for_window("^Tharnax$");
+        ASSERT_NE(window, "");
+        if (c.told) {
+            std::string box = wait_for_window("^Tharnax Message$");
+            ASSERT_NE(box, "");
+            xdotool({"windowfocus", "--sync", box});
+            xdotool({"key", "--clearmodifiers", "Return"});
+            for (int i = 0; i < 500 && !visible_windows("^Tharnax Message$").empty(); i++)
+                pause_ms(10);
+        } else {
+            pause_ms(300);
+        }
+        EXPECT_TRUE(visible_windows("^Tharnax Message$").empty());
+        click_at(window, kPlay.x, kPlay.y);
+        ChildResult r = finish_program(launcher, 10);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(wait_for_file(s.log), c.game_args + "\n");
+        EXPECT_FALSE(file_exists(xterm_log)) << "a game is not a dedicated server";
+        if (c.told && c.env.empty()) {
+            EXPECT_EQ(read_file(s.settings + ".damaged"), c.settings);
+            EXPECT_EQ(read_file(s.settings), "");
+        } else if (!c.settings.empty()) {
+            EXPECT_EQ(read_file(s.settings), c.settings) << "nothing is saved without OK";
+        }
+        remove_tree(s.root);
+    }
+}

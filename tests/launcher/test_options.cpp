@@ -224,22 +224,32 @@ TEST(Options, FirstOkWritesEveryKeyInLoadingOrder)
     remove_tree(s.root);
 }
 
-TEST(Options, ModeThatIsNeitherValueEnds52)
+TEST(Options, PairValueThatIsNeitherTakesTheDefaultAndOkStoresIt)
 {
     LauncherSandbox s = make_launcher_sandbox();
-    write_file(s.settings, "[tharnax]\nexecmode=Game\n");
+    write_file(s.settings, "[tharnax]\nexecmode=Game\nrenderer=OpenGL\n");
     ChildResult r = run_in_child(
         [] {
             start_launcher_in_child();
             determine_tharnax_path();
-            g_timeout_add(50, dismiss_message, nullptr);
+            g_timeout_add(50, dismiss_message, nullptr); // there should be nothing to dismiss
             load_options();
-            printf("still running\n");
+            printf("game=%d glide=%d %s\n", get_toggle_state("opt_game"),
+                   get_toggle_state("opt_glide"), launch_command);
+            click("opts_ok");
         },
         launcher_env(s));
-    EXPECT_EQ(r.exit_code, 52);
-    EXPECT_EQ(r.out, "message: Internal error.\n");
-    EXPECT_EQ(read_file(s.settings), "[tharnax]\nexecmode=Game\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "game=1 glide=1 " + s.bin + "/tharnax --rend_glide\n");
+    EXPECT_NE(r.err.find("tharnaxlaunch: the setting execmode=Game is neither \"game\" nor "
+                         "\"dedicated\"; using \"game\"\n"
+                         "tharnaxlaunch: the setting renderer=OpenGL is neither \"glide\" nor "
+                         "\"opengl\"; using \"glide\"\n"),
+              std::string::npos)
+        << r.err;
+    std::string saved = read_file(s.settings);
+    EXPECT_NE(saved.find("execmode=game \n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("renderer=glide \n"), std::string::npos) << saved;
     remove_tree(s.root);
 }
 

@@ -66,8 +66,6 @@ TEST(Startup, FatalConditionsBeforeTheWindow)
         int status;
         std::string err_end;
     } cases[] = {
-        // HOME under a file: the settings file can be neither read nor created.
-        {"no settings file", {"HOME=/dev/null"}, 92, "Couldn't open config file!\n"},
         {"no interface description",
          {"THARNAX_DATA=" + empty_data},
          34,

@@ -1,0 +1,187 @@
+// The settings file never keeps the launcher from starting: a damaged one is
+// kept aside and the launcher starts afresh; where none can be read or
+// created, the defaults are held in memory and nothing is saved. Each
+// scenario runs the launcher's start-up in a child, shows its window, has a
+// timer read and dismiss every message, and ends with Play.
+#include "launcher.h"
+#include "launcher_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+gboolean read_messages(gpointer)
+{
+    if (GTK_WIDGET_VISIBLE(_widget("ok_msgbox"))) {
+        printf("message: %s\n", gtk_label_get_text(GTK_LABEL(_widget("ok_msgbox_label"))));
+        gtk_button_clicked(GTK_BUTTON(_widget("ok_msgbox_button")));
+    }
+    return TRUE;
+}
+
+// In the child: start-up as main() does it, up to the window and its notice.
+void start_with_window()
+{
+    start_launcher_in_child();
+    determine_tharnax_path();
+    g_timeout_add(20, read_messages, nullptr);
+    gtk_widget_show(_widget("MainWindow"));
+    show_settings_notice();
+}
+
+std::set<std::string> names_in(const std::string &dir)
+{
+    std::set<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *entry = readdir(d))
+            names.insert(entry->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// The game starts in the background: its log comes a moment later.
+std::string wait_for_file(const std::string &path)
+{
+    for (int i = 0; i < 500 && read_file(path).empty(); i++)
+        usleep(10 * 1000);
+    return read_file(path);
+}
+
+// The child's output from its first message on: the library says on standard
+// output when it finds a preference directory it cannot write.
+std::string messages(const std::string &out)
+{
+    size_t first = out.find("message: ");
+    return first == std::string::npos ? "" : out.substr(first);
+}
+
+bool is_directory(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+TEST(SettingsFile, DamagedFileIsKeptAndTheLauncherStartsAfresh)
+{
+    const std::string kDirectory = "<a directory>";
+    struct Case {
+        const char *what;
+        std::string content;              // the damaged file's bytes
+        std::vector<std::string> earlier; // copies kept before, by their endings
+        std::string kept_as;              // the ending of the new copy's name
+    } cases[] = {
+        {"a line without \"=\"", "[tharnax]\nnosound=y\nwindowed\n", {}, ".damaged"},
+        {"a key before the section", "nosound=y\n[tharnax]\n", {}, ".damaged"},
+        {"binary bytes", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff", 17), {}, ".damaged"},
+        {"a directory", kDirectory, {}, ".damaged"},
+        {"earlier copies stay as they are", "windowed\n", {".damaged", ".damaged.1"}, ".damaged.2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LauncherSandbox s = make_launcher_sandbox();
+        if (c.content == kDirectory) {
+            mkdir(s.settings.c_str(), 0755);
+            write_file(s.settings + "/inside", "kept");
+        } else {
+            write_file(s.settings, c.content);
+        }
+        for (const std::string &ending : c.earlier)
+            write_file(s.settings + ending, "earlier " + ending);
+        ChildResult r = run_in_child(
+            [] {
+                start_with_window();
+                run_action(0);
+            },
+            launcher_env(s));
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "message: Your launcher settings could not be read and have been set "
+                         "back to their defaults.\nThe old settings file is now\n" +
+                             s.settings + c.kept_as + "\n")
+            << r.err;
+        if (c.content == kDirectory)
+            EXPECT_EQ(read_file(s.settings + c.kept_as + "/inside"), "kept");
+        else
+            EXPECT_EQ(read_file(s.settings + c.kept_as), c.content);
+        for (const std::string &ending : c.earlier)
+            EXPECT_EQ(read_file(s.settings + ending), "earlier " + ending);
+        // A fresh, empty file, as on a first run; the game starts with the defaults.
+        EXPECT_TRUE(file_exists(s.settings) && !is_directory(s.settings));
+        EXPECT_EQ(read_file(s.settings), "");
+        EXPECT_EQ(wait_for_file(s.log), "<--rend_glide> \n");
+        remove_tree(s.root);
+    }
+}
+
+TEST(SettingsFile, WithoutAUsableFileTheDefaultsAreHeldInMemory)
+{
+    const std::string kCannotSave = "message: Your launcher settings cannot be saved to\n%s\nThe "
+                                    "launcher starts with its default settings.\n";
+    struct Case {
+        const char *what;
+        void (*prepare)(const LauncherSandbox &);
+        std::string told; // %s: the settings file's path
+    } cases[] = {
+        {"a read-only preference directory",
+         [](const LauncherSandbox &s) { chmod(s.prefs.c_str(), 0500); }, kCannotSave},
+        {"a dangling link into a missing directory",
+         [](const LauncherSandbox &s) {
+             if (symlink((s.root + "/gone/.tharnaxlaunch").c_str(), s.settings.c_str()) != 0)
+                 ADD_FAILURE() << "cannot link " << s.settings;
+         },
+         kCannotSave},
+        {"a file the player may not read",
+         [](const LauncherSandbox &s) { write_file(s.settings, "[tharnax]\nnosound=y\n", 0200); },
+         kCannotSave},
+        {"a damaged file that cannot be moved aside",
+         [](const LauncherSandbox &s) {
+             write_file(s.settings, "windowed\n");
+             chmod(s.prefs.c_str(), 0500);
+         },
+         "message: Your launcher settings could not be read, and the damaged file cannot be "
+         "moved out of the way:\n%s\nThe launcher starts with its default settings and cannot "
+         "save them.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LauncherSandbox s = make_launcher_sandbox();
+        give_sandbox_away(s);
+        c.prepare(s);
+        const std::set<std::string> before = names_in(s.prefs);
+        const std::string bytes = read_file(s.settings);
+        ChildResult r = run_in_child(
+            [] {
+                if (!become_sandbox_owner())
+                    return;
+                start_with_window();
+                // The player turns the sound off and confirms: it cannot be
+                // saved, but Play uses it.
+                run_action(1);
+                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(_widget("opt_nosound")), TRUE);
+                gtk_button_clicked(GTK_BUTTON(_widget("opts_ok")));
+                run_action(0);
+            },
+            launcher_env(s));
+        EXPECT_EQ(r.exit_code, 0);
+        char told[8192];
+        snprintf(told, sizeof told, c.told.c_str(), s.settings.c_str());
+        EXPECT_EQ(messages(r.out), std::string(told) +
+                                       "message: Your settings could not be saved to\n" +
+                                       s.settings + "\n")
+            << r.err;
+        EXPECT_EQ(wait_for_file(s.log), "<--nosound> <--rend_glide> \n");
+        EXPECT_EQ(names_in(s.prefs), before) << "nothing is created, moved or removed";
+        EXPECT_EQ(read_file(s.settings), bytes);
+        chmod(s.prefs.c_str(), 0700);
+        remove_tree(s.root);
+    }
+}
