@@ -1,29 +1,54 @@
-# Two entry points for a Debian 12 machine (run as root, or with sudo):
-#   make run    builds the launcher and starts it with the bundled demo game
-#   make test   builds everything and runs every test, also under the sanitizers
-# Both install the Debian packages they need when they are missing.
+# Entry points for a Debian 12 machine (run as root, or with sudo):
+#   make run      builds the launcher and the demo game and starts the launcher
+#   make test     builds everything and runs every test, also under the sanitizers
+#   make lib      builds and installs only the support library (PREFIX, /usr/local)
+#   make package  builds the Debian packages into build/packages/
+# Each installs the Debian packages it needs when they are missing.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+LIB_BUILD  ?= build-lib
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 
-BUILD_PACKAGES = g++ make cmake pkg-config libgtk2.0-dev libglade2-dev
-RUN_PACKAGES   = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
-TEST_PACKAGES  = $(RUN_PACKAGES) libgtest-dev libxml2-utils
+LIB_PACKAGES     = g++ make cmake pkg-config
+BUILD_PACKAGES   = $(LIB_PACKAGES) libgtk2.0-dev libglade2-dev
+RUN_PACKAGES     = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
+# CPack computes the packages' dependencies with dpkg-shlibdeps and file.
+PACKAGE_PACKAGES = $(BUILD_PACKAGES) dpkg-dev file binutils
+TEST_PACKAGES    = $(RUN_PACKAGES) $(PACKAGE_PACKAGES) libgtest-dev libxml2-utils \
+                   lintian desktop-file-utils appstream
 
-.PHONY: run test build build-asan bench fuzz pixmaps clean
+.PHONY: run test lib package build build-asan bench fuzz pixmaps clean
 
+# Only what the launcher and the demo game need; no tests, no benchmarks.
 run:
 	@tools/ensure-packages $(RUN_PACKAGES)
-	@$(MAKE) --no-print-directory build
+	@cmake -S . -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS) --target tharnaxlaunch tharnax
 	@tools/run-launcher $(BUILD)
 
 test:
 	@tools/ensure-packages $(TEST_PACKAGES)
-	@$(MAKE) --no-print-directory build CMAKE_FLAGS=-DTHARNAX_WERROR=ON
+	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DTHARNAX_WERROR=ON -DTHARNAX_TESTS=ON"
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	@$(MAKE) --no-print-directory build-asan
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# The library alone, without GTK+: the archive, the shared library, vorn.h,
+# vorn.pc, the CMake package and vorn(3), installed under PREFIX.
+lib:
+	@tools/ensure-packages $(LIB_PACKAGES)
+	@cmake -S . -B $(LIB_BUILD) -DTHARNAX_LIBRARY_ONLY=ON -DTHARNAX_TESTS=OFF \
+		-DTHARNAX_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(LIB_BUILD) -j$(JOBS)
+	cmake --install $(LIB_BUILD) --prefix $(PREFIX)
+	@if [ "$$(id -u)" -eq 0 ]; then ldconfig; fi
+
+package:
+	@tools/ensure-packages $(PACKAGE_PACKAGES)
+	@$(MAKE) --no-print-directory build
+	cd $(BUILD) && cpack
 
 build:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -32,7 +57,7 @@ build:
 # The support library and its tests with AddressSanitizer and UndefinedBehaviorSanitizer.
 build-asan:
 	@cmake -S . -B $(ASAN_BUILD) -DTHARNAX_LIBRARY_ONLY=ON -DTHARNAX_SANITIZE=ON \
-		-DTHARNAX_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+		-DTHARNAX_WERROR=ON -DTHARNAX_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 
 # The launcher's start-up against a bare GTK+ 2 program, its idle CPU and
@@ -54,4 +79,4 @@ pixmaps:
 	tools/make-pixmaps
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(LIB_BUILD)

@@ -11,6 +11,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 pc_dir=$(dirname "$(find "$prefix" -name vorn.pc)")
 flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs vorn)
 cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$prefix/game" "$source" $flags
-HOME=$prefix PATH=/usr/bin:/bin "$prefix/game" > "$prefix/out"
+# pkg-config links the shared library, which is not in the loader's path here.
+HOME=$prefix PATH=/usr/bin:/bin LD_LIBRARY_PATH=$(dirname "$pc_dir") "$prefix/game" > "$prefix/out"
 grep -q "^Tharnax test game 1.4.0|$prefix|$prefix/.vorn/tharnax|x86\$" "$prefix/out"
 echo "built and ran a C99 game against $prefix"

@@ -1,0 +1,102 @@
+#!/bin/sh
+# Unpacks the three Debian packages into a throwaway root, checks what each
+# holds and depends on, and builds two games against what they hold: one in
+# C99 with pkg-config, one in C++17 with the CMake package (linked statically
+# and against the shared library). The root lies where the packages' paths
+# never pointed, so the pkg-config file and the CMake package are used moved.
+#   check_packages.sh PACKAGE_DIR SOURCE_DIR
+set -e
+packages=$1
+source=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-packages.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+root=$work/root
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+deb() {
+    set -- "$packages/$1"_*.deb
+    [ -f "$1" ] || { echo "no package $1" >&2; exit 1; }
+    echo "$1"
+}
+version=$(dpkg-deb -f "$(deb libvorn1)" Version)
+
+# package, then a file it must hold (links included)
+while read -r package file; do
+    dpkg-deb -c "$(deb "$package")" | awk '{ print $6 }' | grep -qx "\./$file" ||
+        fail "$package lacks /$file"
+done <<END
+tharnax-launcher usr/bin/tharnaxlaunch
+tharnax-launcher usr/lib/tharnaxlaunch/tharnaxlaunch
+tharnax-launcher usr/lib/tharnaxlaunch/tharnaxlaunch.glade
+tharnax-launcher usr/lib/tharnaxlaunch/pixmaps/backdrop.xpm
+tharnax-launcher usr/share/applications/tharnaxlaunch.desktop
+tharnax-launcher usr/share/icons/hicolor/48x48/apps/tharnaxlaunch.png
+tharnax-launcher usr/share/metainfo/com.example.vorn.tharnaxlaunch.metainfo.xml
+tharnax-launcher usr/share/man/man6/tharnaxlaunch.6.gz
+tharnax-launcher usr/share/doc/tharnax-launcher/copyright
+libvorn1 usr/lib/libvorn.so.1
+libvorn1 usr/lib/libvorn.so.$version
+libvorn1 usr/share/doc/libvorn1/copyright
+libvorn-dev usr/include/vorn.h
+libvorn-dev usr/lib/libvorn.a
+libvorn-dev usr/lib/libvorn.so
+libvorn-dev usr/lib/pkgconfig/vorn.pc
+libvorn-dev usr/lib/cmake/vorn/vornConfig.cmake
+libvorn-dev usr/share/man/man3/vorn.3.gz
+libvorn-dev usr/share/doc/libvorn-dev/copyright
+END
+
+# package, then a dependency its Depends field must name
+while read -r package dependency; do
+    dpkg-deb -f "$(deb "$package")" Depends | tr ',' '\n' | sed 's/^ *//' |
+        grep -qx "$dependency" || fail "$package does not depend on $dependency"
+done <<END
+tharnax-launcher libgtk2.0-0 (>= [0-9.]*)
+tharnax-launcher libglade2-0 (>= .*)
+libvorn1 libc6 (>= [0-9.]*)
+libvorn-dev libvorn1 (= $version)
+END
+# The launcher carries the library inside; it needs no libvorn1.
+dpkg-deb -f "$(deb tharnax-launcher)" Depends | grep -q libvorn && fail "the launcher depends on libvorn"
+
+for package in tharnax-launcher libvorn1 libvorn-dev; do
+    dpkg-deb -x "$(deb "$package")" "$root"
+done
+libdir=$root/usr/lib
+home=$work/home
+mkdir -p "$home"
+
+# C99 with pkg-config: links the shared library.
+flags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs vorn)
+cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/c_game" "$source/tests/support/game_probe.c" \
+    $flags
+readelf -d "$work/c_game" | grep -q 'NEEDED.*\[libvorn\.so\.1\]' || fail "the C game is not linked to libvorn.so.1"
+out=$(HOME=$home LD_LIBRARY_PATH=$libdir "$work/c_game")
+echo "$out" | grep -qx "Tharnax test game 1.4.0|$work|$home/.vorn/tharnax|x86" ||
+    fail "the C game printed: $out"
+LD_LIBRARY_PATH=$libdir ldd "$work/c_game" | grep -q "libvorn.so.1 => $libdir/libvorn.so.1" ||
+    fail "the C game does not load the packaged library"
+
+# C++17 with the CMake package, as vorn::vorn and as vorn::vorn_shared.
+cmake -S "$source/tests/packaging/cxx_game" -B "$work/cxx_build" -DCMAKE_PREFIX_PATH="$root/usr" \
+    -DEXPECTED_VERSION="$version" > "$work/cmake.log" || { cat "$work/cmake.log"; exit 1; }
+grep -q "vorn $version from $libdir/cmake/vorn" "$work/cmake.log" ||
+    fail "the CMake package was not found in the root: $(grep 'vorn ' "$work/cmake.log")"
+cmake --build "$work/cxx_build" > "$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+for game in game_static game_shared; do
+    binary=$work/cxx_build/$game
+    linked=no
+    readelf -d "$binary" | grep -q 'NEEDED.*\[libvorn\.so\.1\]' && linked=yes
+    [ "$game:$linked" = game_static:no ] || [ "$game:$linked" = game_shared:yes ] ||
+        fail "$game: linked to libvorn.so.1: $linked"
+    out=$(HOME=$home LD_LIBRARY_PATH=$libdir "$binary" --level 3 | tail -n 1)
+    echo "$out" | grep -qx "Tharnax C++ game 1.4.0|$work/cxx_build|$home/.vorn/tharnax|level 3|$version" ||
+        fail "$game printed: $out"
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "packages $version: contents and dependencies as expected; C99 and C++17 games built and ran"
