@@ -7,7 +7,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-BUILD_PACKAGES = g++ make cmake pkg-config libgtk2.0-dev libglade2-dev
+BUILD_PACKAGES = g++ make cmake pkg-config libgtk2.0-dev libglade2-dev libdw-dev
 RUN_PACKAGES   = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
 TEST_PACKAGES  = $(RUN_PACKAGES) libgtest-dev libxml2-utils
 
