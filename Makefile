@@ -11,7 +11,8 @@ LIB_BUILD  ?= build-lib
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 
-LIB_PACKAGES     = g++ make cmake pkg-config
+# vorn-symbolize, built with the library, reads debug information with libdw.
+LIB_PACKAGES     = g++ make cmake pkg-config libdw-dev
 BUILD_PACKAGES   = $(LIB_PACKAGES) libgtk2.0-dev libglade2-dev
 RUN_PACKAGES     = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
 # CPack computes the packages' dependencies with dpkg-shlibdeps and file.

@@ -1,36 +1,122 @@
-/* Crash handling: hang-up, quit, abort and segmentation fault end in one
- * handler that writes a short report to stack-trace.txt in the preference
- * directory and to standard error, runs the game's cleanup callback and ends
- * the process - after an abort or a segmentation fault by handing it over to
- * the support tool. The hand-over to the update tool lives here too. */
+/* Crash handling: hang-up, quit, abort and the faults (segmentation fault,
+ * bus error, illegal instruction, arithmetic exception) end in one handler
+ * that writes a short report to stack-trace.txt in the preference directory
+ * and to standard error, runs the game's cleanup callback and ends the
+ * process - after an abort or a fault by handing it over to the support
+ * tool. The hand-over to the update tool lives here too.
+ *
+ * The handler may interrupt anything, malloc and stdio included, so
+ * everything it does itself is async-signal-safe: texts are put together by
+ * the small routines below in fixed buffers and written with write(2), the
+ * loaded modules come from /proc/self/maps and the images mapped in memory,
+ * and the tools are started with execve(2). */
 #include "vorn.h"
 #include "vorn_maker.h"
+#include "vorn_text.h"
 
+#include <elf.h>
+#include <errno.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
-#include <stdarg.h>
-#include <stdio.h>
+#include <stdint.h>
+#include <stdio.h> // rename
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
+
+extern char **environ;
 
 enum {
     REPORT_TEXT_SIZE = 4096,
+    PATH_SIZE = 4096,
     STACK_CAPACITY = 64,
+    SKIPPED_FRAMES = 2,    // the handler itself and the kernel's signal trampoline
     TOOL_ARGUMENTS = 1024, // the update tool's table, terminating null included
     PRODUCT_ARGUMENTS = 12,
+    ALTERNATE_STACK_SIZE = 1024 * 1024, // the game's cleanup callback runs on it too
+    MAPS_BUFFER_SIZE = 16384,           // longer than any line of /proc/self/maps
+    BUILD_ID_CAPACITY = 64,
 };
+
+static const char REPORT_NAME[] = "/stack-trace.txt";
+static const char KEPT_REPORT_SUFFIX[] = ".1";
 
 static volatile sig_atomic_t in_cleanup;
 static volatile sig_atomic_t run_support_tool;
 static void (*cleanup_callback)(void);
-static char report_path[4096];
+static char report_path[PATH_SIZE];
+
+/* ---- Report text without the standard library's formatting ---- */
+
+/* One piece of report text, cut to fit its buffer. */
+struct ReportLine {
+    char text[REPORT_TEXT_SIZE];
+    size_t length;
+};
+
+static void add_char(ReportLine *line, char c)
+{
+    if (line->length < sizeof line->text - 1)
+        line->text[line->length++] = c;
+}
+
+static void add_text(ReportLine *line, const char *text)
+{
+    while (*text != '\0')
+        add_char(line, *text++);
+}
+
+static void add_decimal(ReportLine *line, long value)
+{
+    char digits[24];
+    int n = 0;
+    unsigned long magnitude = value < 0 ? 0UL - (unsigned long)value : (unsigned long)value;
+    do {
+        digits[n++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        add_char(line, '-');
+    while (n > 0)
+        add_char(line, digits[--n]);
+}
+
+static const char HEX_DIGITS[] = "0123456789abcdef";
+
+/* An address as printf's "%p" writes it: "0x" and lower-case digits, or "(nil)". */
+static void add_pointer(ReportLine *line, uintptr_t value)
+{
+    if (value == 0) {
+        add_text(line, "(nil)");
+        return;
+    }
+    char digits[2 * sizeof value];
+    int n = 0;
+    for (; value != 0; value >>= 4)
+        digits[n++] = HEX_DIGITS[value & 0xf];
+    add_text(line, "0x");
+    while (n > 0)
+        add_char(line, digits[--n]);
+}
+
+static void add_hex_bytes(ReportLine *line, const unsigned char *bytes, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        add_char(line, HEX_DIGITS[bytes[i] >> 4]);
+        add_char(line, HEX_DIGITS[bytes[i] & 0xf]);
+    }
+}
 
 static void write_all(int fd, const char *text, size_t length)
 {
     while (length > 0) {
         ssize_t n = write(fd, text, length);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return;
         text += n;
@@ -40,19 +126,22 @@ static void write_all(int fd, const char *text, size_t length)
 
 /* One piece of report text: to the report file when it is open, and always
  * to standard error. */
-__attribute__((format(printf, 2, 3))) static void write_report_line(int fd, const char *format, ...)
+static void write_report_line(int fd, const ReportLine *line)
 {
-    char text[REPORT_TEXT_SIZE];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (n <= 0)
+    if (line->length == 0)
         return;
-    size_t length = (size_t)n < sizeof text ? (size_t)n : sizeof text - 1;
     if (fd >= 0)
-        write_all(fd, text, length);
-    write_all(2, text, length);
+        write_all(fd, line->text, line->length);
+    write_all(2, line->text, line->length);
+}
+
+static void write_report_text(int fd, const char *first, const char *second = "")
+{
+    static ReportLine line; // static: the handler may be on the small alternate stack
+    line.length = 0;
+    add_text(&line, first);
+    add_text(&line, second);
+    write_report_line(fd, &line);
 }
 
 static void write_stderr(const char *text)
@@ -60,66 +149,388 @@ static void write_stderr(const char *text)
     write_all(2, text, strlen(text));
 }
 
-static void write_build_line(int fd)
-{
-    write_report_line(fd, "Built with glibc-%d.%d on %s\n", 2, 1, vorn_getarch());
-}
+/* ---- The loaded modules that the stack dump's addresses fall in ---- */
 
-/* The stack as the handler found it; the first two entries are the handler
- * itself and the kernel's signal trampoline. */
-static void write_stack_dump(int fd, void *const *frames, int count)
-{
-    write_report_line(fd, "Stack dump:\n");
-    write_report_line(fd, "{\n");
-    for (int i = 2; i < count; i++)
-        write_report_line(fd, "\t%p\n", frames[i]);
-    write_report_line(fd, "}\n");
-}
+/* One line of /proc/self/maps. */
+struct Mapping {
+    uintptr_t start, end, offset;
+    bool readable, executable;
+    const char *path; // empty for anonymous memory
+};
 
-static void write_report(int fd, int signal_number, void *const *frames, int frame_count)
+/* The scan of /proc/self/maps for the modules of the dump. */
+struct ModuleScan {
+    int fd;
+    const uintptr_t *addresses;
+    int address_count;
+    // The mapping at file offset 0 seen last: where a module's ELF header lies.
+    uintptr_t image_start, image_end;
+    bool image_readable;
+    char image_path[PATH_SIZE];
+    uintptr_t last_written; // load address of the module written last
+};
+
+static char maps_buffer[MAPS_BUFFER_SIZE];
+
+static const char *parse_hex(const char *text, uintptr_t *value)
 {
-    write_report_line(fd, "\n");
-    switch (signal_number) {
-    case SIGHUP: write_report_line(fd, "Hangup signal caught, cleaning up.\n"); break;
-    case SIGQUIT: write_report_line(fd, "Interrupt signal caught, cleaning up.\n"); break;
-    case SIGABRT:
-        write_report_line(fd, "BUG!  Exception triggered, cleaning up.\n");
-        write_report_line(fd, "%s\n", vorn_getgamedescription());
-        write_build_line(fd);
-        run_support_tool = 1;
-        write_report_line(-1,
-                          "Please send the text of the failed assertion,\n"
-                          "along with the contents of autosave to: %s\n",
-                          VORN_SUPPORT_EMAIL);
-        break;
-    case SIGSEGV:
-        write_report_line(fd, "BUG! (Segmentation Fault)  Going down hard...\n");
-        write_report_line(fd, "%s\n", vorn_getgamedescription());
-        write_build_line(fd);
-        write_stack_dump(fd, frames, frame_count);
-        run_support_tool = 1;
-        write_report_line(-1,
-                          "Please send a full bug report,\n"
-                          "along with the contents of autosave to: %s\n",
-                          VORN_SUPPORT_EMAIL);
-        break;
-    default:
-        write_report_line(fd, "Unknown signal (%d) caught, cleaning up.\n", signal_number);
-        break;
+    *value = 0;
+    for (;; text++) {
+        const char *digit = *text ? strchr(HEX_DIGITS, *text) : NULL;
+        if (digit == NULL)
+            return text;
+        *value = *value << 4 | (uintptr_t)(digit - HEX_DIGITS);
     }
 }
 
-static void crash_signal_handler(int signal_number)
+static const char *skip_field(const char *text)
+{
+    while (*text != '\0' && *text != ' ')
+        text++;
+    while (*text == ' ')
+        text++;
+    return text;
+}
+
+/* "start-end perms offset device inode   path" */
+static bool parse_mapping(char *line, Mapping *mapping)
+{
+    const char *p = parse_hex(line, &mapping->start);
+    if (*p != '-')
+        return false;
+    p = parse_hex(p + 1, &mapping->end);
+    if (*p != ' ' || strlen(p) < 6)
+        return false;
+    mapping->readable = p[1] == 'r';
+    mapping->executable = p[3] == 'x';
+    p = skip_field(p + 1);
+    p = parse_hex(p, &mapping->offset);
+    p = skip_field(skip_field(skip_field(p))); // to the device, the inode, the path
+    // A file replaced since it was loaded shows as "path (deleted)".
+    char *path = line + (p - line);
+    static const char deleted[] = " (deleted)";
+    if (vorn_text_ends_with(path, deleted))
+        path[strlen(path) - (sizeof deleted - 1)] = '\0';
+    mapping->path = path;
+    return true;
+}
+
+/* The GNU build-id of the image whose ELF header is mapped at image, read
+ * from its note segments in memory; 0 when it has none. Every read stays
+ * inside [image, image_end), which is mapped and readable. */
+static size_t read_build_id(uintptr_t image, uintptr_t image_end, unsigned char *id,
+                            size_t capacity)
+{
+    size_t image_size = image_end - image;
+    ElfW(Ehdr) header;
+    if (image_size < sizeof header)
+        return 0;
+    memcpy(&header, (const void *)image, sizeof header);
+    if (memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_phentsize != sizeof(ElfW(Phdr)) ||
+        header.e_phoff > image_size ||
+        (size_t)header.e_phnum * sizeof(ElfW(Phdr)) > image_size - header.e_phoff)
+        return 0;
+    const char *table = (const char *)image + header.e_phoff;
+
+    // The first loaded segment lies at the image's start; that gives the load bias.
+    uintptr_t bias = 0;
+    bool found_load = false;
+    for (int i = 0; i < header.e_phnum && !found_load; i++) {
+        ElfW(Phdr) segment;
+        memcpy(&segment, table + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD) {
+            uintptr_t page_mask = segment.p_align > 1 ? segment.p_align - 1 : 0;
+            bias = image - (segment.p_vaddr & ~page_mask);
+            found_load = true;
+        }
+    }
+    if (!found_load)
+        return 0;
+
+    for (int i = 0; i < header.e_phnum; i++) {
+        ElfW(Phdr) segment;
+        memcpy(&segment, table + i * sizeof segment, sizeof segment);
+        uintptr_t notes = bias + segment.p_vaddr;
+        if (segment.p_type != PT_NOTE || notes < image || notes > image_end ||
+            segment.p_filesz > image_end - notes)
+            continue;
+        size_t align = segment.p_align == 8 ? 8 : 4;
+        size_t size = segment.p_filesz;
+        size_t at = 0;
+        while (size - at >= sizeof(ElfW(Nhdr))) {
+            ElfW(Nhdr) note;
+            memcpy(&note, (const char *)notes + at, sizeof note);
+            size_t name_at = at + sizeof note;
+            size_t desc_at = name_at + ((note.n_namesz + align - 1) & ~(align - 1));
+            if (desc_at > size || note.n_descsz > size - desc_at)
+                break;
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
+                memcmp((const char *)notes + name_at, "GNU", 4) == 0 && note.n_descsz <= capacity) {
+                memcpy(id, (const char *)notes + desc_at, note.n_descsz);
+                return note.n_descsz;
+            }
+            at = desc_at + ((note.n_descsz + align - 1) & ~(align - 1));
+        }
+    }
+    return 0;
+}
+
+/* "\t<load address> <build-id or -> <path>" */
+static void write_module_line(int fd, uintptr_t load, const unsigned char *id, size_t id_size,
+                              const char *path)
+{
+    static ReportLine line;
+    line.length = 0;
+    add_char(&line, '\t');
+    add_pointer(&line, load);
+    add_char(&line, ' ');
+    if (id_size > 0)
+        add_hex_bytes(&line, id, id_size);
+    else
+        add_char(&line, '-');
+    add_char(&line, ' ');
+    add_text(&line, path);
+    add_char(&line, '\n');
+    write_report_line(fd, &line);
+}
+
+static void scan_mapping(ModuleScan *scan, const Mapping *mapping, int report_fd)
+{
+    if (mapping->path[0] == '\0')
+        return;
+    if (mapping->offset == 0) {
+        scan->image_start = mapping->start;
+        scan->image_end = mapping->end;
+        scan->image_readable = mapping->readable;
+        vorn_text_copy(scan->image_path, sizeof scan->image_path, mapping->path);
+    }
+    if (!mapping->executable)
+        return;
+    bool hit = false;
+    for (int i = 0; i < scan->address_count && !hit; i++)
+        hit = scan->addresses[i] >= mapping->start && scan->addresses[i] < mapping->end;
+    if (!hit)
+        return;
+
+    bool own_image = strcmp(mapping->path, scan->image_path) == 0;
+    uintptr_t load = own_image ? scan->image_start : mapping->start - mapping->offset;
+    if (load == scan->last_written)
+        return;
+    scan->last_written = load;
+    unsigned char id[BUILD_ID_CAPACITY];
+    size_t id_size = own_image && scan->image_readable
+                         ? read_build_id(scan->image_start, scan->image_end, id, sizeof id)
+                         : 0;
+    write_module_line(report_fd, load, id, id_size, mapping->path);
+}
+
+/* Writes one line for each module that holds one of the addresses, in the
+ * order of /proc/self/maps (ascending addresses). Reading that file at the
+ * time of the crash sees every module, also those loaded late, and needs
+ * neither allocation nor the dynamic loader's lock. */
+static void write_modules(int report_fd, const uintptr_t *addresses, int count)
+{
+    static ModuleScan scan;
+    scan.fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (scan.fd < 0)
+        return;
+    scan.addresses = addresses;
+    scan.address_count = count;
+    scan.image_path[0] = '\0';
+    scan.last_written = 0;
+
+    size_t used = 0;
+    bool discarding = false; // within a line too long for the buffer
+    for (;;) {
+        ssize_t n = read(scan.fd, maps_buffer + used, sizeof maps_buffer - 1 - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        used += (size_t)n;
+        char *line = maps_buffer;
+        char *end_of_line;
+        while ((end_of_line = (char *)memchr(line, '\n', used - (line - maps_buffer))) != NULL) {
+            *end_of_line = '\0';
+            Mapping mapping;
+            if (!discarding && parse_mapping(line, &mapping))
+                scan_mapping(&scan, &mapping, report_fd);
+            discarding = false;
+            line = end_of_line + 1;
+        }
+        used -= (size_t)(line - maps_buffer);
+        if (used == sizeof maps_buffer - 1) {
+            discarding = true;
+            used = 0;
+        }
+        memmove(maps_buffer, line, used);
+    }
+    close(scan.fd);
+}
+
+/* ---- The report ---- */
+
+/* The signals of a fault in the program itself: reported with a stack dump
+ * and handed over to the support tool. */
+static const char *fault_headline(int signal_number)
+{
+    switch (signal_number) {
+    case SIGSEGV: return "BUG! (Segmentation Fault)  Going down hard...\n";
+    case SIGBUS: return "BUG! (Bus Error)  Going down hard...\n";
+    case SIGILL: return "BUG! (Illegal Instruction)  Going down hard...\n";
+    case SIGFPE: return "BUG! (Floating Point Exception)  Going down hard...\n";
+    default: return NULL;
+    }
+}
+
+static void write_identity(int fd)
+{
+    write_report_text(fd, vorn_getgamedescription(), "\n");
+    static ReportLine line;
+    line.length = 0;
+    add_text(&line, "Built with glibc-");
+    add_decimal(&line, 2);
+    add_char(&line, '.');
+    add_decimal(&line, 1);
+    add_text(&line, " on ");
+    add_text(&line, vorn_getarch());
+    add_char(&line, '\n');
+    write_report_line(fd, &line);
+}
+
+/* Where the fault struck, from the machine state the kernel saved; 0 where
+ * that is not known. */
+static uintptr_t fault_address(const void *context)
+{
+    const ucontext_t *machine = (const ucontext_t *)context;
+#if defined(__x86_64__)
+    return (uintptr_t)machine->uc_mcontext.gregs[REG_RIP];
+#elif defined(__i386__)
+    return (uintptr_t)machine->uc_mcontext.gregs[REG_EIP];
+#elif defined(__aarch64__)
+    return (uintptr_t)machine->uc_mcontext.pc;
+#else
+    (void)machine;
+    return 0;
+#endif
+}
+
+/* The entries of the stack before the faulting code: the handler and the
+ * kernel's signal trampoline, and any frame that a sanitizer's interception
+ * of backtrace() adds. */
+static int frames_to_skip(void *const *frames, int count, uintptr_t fault)
+{
+    for (int i = 0; fault != 0 && i < count; i++) {
+        if ((uintptr_t)frames[i] == fault)
+            return i;
+    }
+    return SKIPPED_FRAMES;
+}
+
+/* The stack as the handler found it, then the modules its addresses lie in.
+ * The first address is where the fault struck; the others are return
+ * addresses, so the call itself lies one byte before them. */
+static void write_stack_dump(int fd, void *const *frames, int count, uintptr_t fault)
+{
+    static uintptr_t code_addresses[STACK_CAPACITY];
+    int code_count = 0;
+    int first = frames_to_skip(frames, count, fault);
+    write_report_text(fd, "Stack dump:\n");
+    write_report_text(fd, "{\n");
+    for (int i = first; i < count; i++) {
+        static ReportLine line;
+        line.length = 0;
+        add_char(&line, '\t');
+        add_pointer(&line, (uintptr_t)frames[i]);
+        add_char(&line, '\n');
+        write_report_line(fd, &line);
+        code_addresses[code_count++] = (uintptr_t)frames[i] - (i > first ? 1 : 0);
+    }
+    write_report_text(fd, "}\n");
+    write_report_text(fd, "Modules:\n");
+    write_report_text(fd, "{\n");
+    write_modules(fd, code_addresses, code_count);
+    write_report_text(fd, "}\n");
+}
+
+static void write_report(int fd, int signal_number, void *const *frames, int frame_count,
+                         uintptr_t fault)
+{
+    write_report_text(fd, "\n");
+    const char *headline = fault_headline(signal_number);
+    if (headline != NULL) {
+        write_report_text(fd, headline);
+        write_identity(fd);
+        write_stack_dump(fd, frames, frame_count, fault);
+        run_support_tool = 1;
+        write_stderr("Please send a full bug report,\n"
+                     "along with the contents of autosave to: ");
+        write_stderr(VORN_SUPPORT_EMAIL);
+        write_stderr("\n");
+        return;
+    }
+    switch (signal_number) {
+    case SIGHUP: write_report_text(fd, "Hangup signal caught, cleaning up.\n"); break;
+    case SIGQUIT: write_report_text(fd, "Interrupt signal caught, cleaning up.\n"); break;
+    case SIGABRT:
+        write_report_text(fd, "BUG!  Exception triggered, cleaning up.\n");
+        write_identity(fd);
+        run_support_tool = 1;
+        write_stderr("Please send the text of the failed assertion,\n"
+                     "along with the contents of autosave to: ");
+        write_stderr(VORN_SUPPORT_EMAIL);
+        write_stderr("\n");
+        break;
+    default: {
+        static ReportLine line;
+        line.length = 0;
+        add_text(&line, "Unknown signal (");
+        add_decimal(&line, signal_number);
+        add_text(&line, ") caught, cleaning up.\n");
+        write_report_line(fd, &line);
+        break;
+    }
+    }
+}
+
+/* A report of a crash (an abort or a fault: it starts with an empty line and
+ * "BUG!") is renamed to stack-trace.txt.1 before a new report is written, so
+ * that a hang-up or a quit afterwards cannot wipe it. Reports of a hang-up or
+ * a quit are simply replaced. */
+static void keep_crash_report(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    char start[5];
+    ssize_t n = read(fd, start, sizeof start);
+    close(fd);
+    if (n != (ssize_t)sizeof start || memcmp(start, "\nBUG!", sizeof start) != 0)
+        return;
+    static char kept_path[PATH_SIZE + sizeof KEPT_REPORT_SUFFIX];
+    vorn_text_copy(kept_path, sizeof kept_path, path);
+    vorn_text_append(kept_path, sizeof kept_path, KEPT_REPORT_SUFFIX);
+    rename(path, kept_path);
+}
+
+static void crash_signal_handler(int signal_number, siginfo_t *, void *context)
 {
     void *frames[STACK_CAPACITY];
-    int frame_count = signal_number == SIGSEGV ? backtrace(frames, STACK_CAPACITY) : 0;
+    // backtrace() is not on POSIX's list of async-signal-safe functions, but
+    // once its unwinder is loaded (vorn_initsignals does that) it neither
+    // allocates nor takes a lock; crash handlers everywhere rely on that.
+    int frame_count = fault_headline(signal_number) ? backtrace(frames, STACK_CAPACITY) : 0;
     if (!in_cleanup) {
         in_cleanup = 1;
         const char *prefs = vorn_getprefpath();
-        if (prefs[0] != '\0')
-            snprintf(report_path, sizeof report_path, "%s/stack-trace.txt", prefs);
-        int fd = report_path[0] ? open(report_path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
-        write_report(fd, signal_number, frames, frame_count);
+        if (prefs[0] != '\0' && strlen(prefs) + sizeof REPORT_NAME <= sizeof report_path) {
+            vorn_text_copy(report_path, sizeof report_path, prefs);
+            vorn_text_append(report_path, sizeof report_path, REPORT_NAME);
+            keep_crash_report(report_path);
+        }
+        int fd =
+            report_path[0] ? open(report_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+        write_report(fd, signal_number, frames, frame_count, fault_address(context));
         if (fd >= 0)
             close(fd);
         if (cleanup_callback)
@@ -132,9 +543,50 @@ static void crash_signal_handler(int signal_number)
 
     if (run_support_tool)
         vorn_runtrovek(report_path);
-    if (signal_number == SIGABRT || signal_number == SIGSEGV)
+    if (signal_number == SIGABRT || fault_headline(signal_number))
         _exit(signal_number);
+    // A hang-up or a quit ends as a normal exit: the game's exit handlers run
+    // and its streams are flushed. That is not async-signal-safe, but games
+    // rely on it to save their state when the terminal goes away.
     exit(signal_number);
+}
+
+/* A stack overflow leaves the handler no stack to run on; for faults it gets
+ * one of its own, with a guard page below so that it cannot overflow into
+ * other memory. Only the pages used are ever backed by memory. An alternate
+ * stack the thread has already (the game's own, or ours from an earlier
+ * call) is kept when it is large enough. */
+static void set_up_alternate_stack(void)
+{
+    stack_t current;
+    if (sigaltstack(NULL, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
+        current.ss_size >= ALTERNATE_STACK_SIZE)
+        return;
+    size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    char *memory = (char *)mmap(NULL, page + ALTERNATE_STACK_SIZE, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED)
+        return;
+    mprotect(memory, page, PROT_NONE);
+    stack_t stack = {};
+    stack.ss_sp = memory + page;
+    stack.ss_size = ALTERNATE_STACK_SIZE;
+    if (sigaltstack(&stack, NULL) != 0)
+        munmap(memory, page + ALTERNATE_STACK_SIZE);
+}
+
+static void install_handler(int signal_number)
+{
+    struct sigaction action = {};
+    action.sa_sigaction = crash_signal_handler;
+    sigemptyset(&action.sa_mask);
+    // Restarting interrupted calls, as signal() installs a handler; with the
+    // machine state, which tells where a fault struck; a fault on the
+    // alternate stack, so that a stack overflow is reported too.
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    if (fault_headline(signal_number))
+        action.sa_flags |= SA_ONSTACK;
+    sigaction(signal_number, &action, NULL);
 }
 
 void vorn_initsignals(void)
@@ -142,16 +594,18 @@ void vorn_initsignals(void)
     // backtrace loads its unwinder on first use; do that now, not in the handler.
     void *warm_up[1];
     backtrace(warm_up, 1);
-    signal(SIGHUP, crash_signal_handler);
-    signal(SIGQUIT, crash_signal_handler);
-    signal(SIGABRT, crash_signal_handler);
-    signal(SIGSEGV, crash_signal_handler);
+    set_up_alternate_stack();
+    static const int caught[] = {SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+    for (int signal_number : caught)
+        install_handler(signal_number);
 }
 
 void vorn_signalcleanup(void (*cleanup)(void))
 {
     cleanup_callback = cleanup;
 }
+
+/* ---- The maker's tools ---- */
 
 /* "--product_name" and the rest: the game's identity and directories, the
  * first twelve arguments of both tools after their own name. */
@@ -166,11 +620,60 @@ static int add_product_arguments(const char **args)
     return PRODUCT_ARGUMENTS;
 }
 
-/* Replaces the process by a tool found through PATH; ends with -1 when it
- * cannot be started. */
+/* The value of an environment variable; getenv itself is not
+ * async-signal-safe. */
+static const char *environment_value(const char *name)
+{
+    size_t length = strlen(name);
+    for (char **entry = environ; entry && *entry; entry++) {
+        if (strncmp(*entry, name, length) == 0 && (*entry)[length] == '=')
+            return *entry + length + 1;
+    }
+    return NULL;
+}
+
+/* Starts the program at path; a file that the kernel does not run (a script
+ * without "#!") runs through the shell, as execvp does it. */
+static void exec_program(const char *path, const char **args)
+{
+    execve(path, (char *const *)args, environ);
+    if (errno != ENOEXEC)
+        return;
+    static const char *shell_args[TOOL_ARGUMENTS + 1];
+    int n = 0;
+    shell_args[n++] = "/bin/sh";
+    shell_args[n++] = path;
+    for (int i = 1; args[i] != NULL && n < TOOL_ARGUMENTS; i++)
+        shell_args[n++] = args[i];
+    shell_args[n] = NULL;
+    execve("/bin/sh", (char *const *)shell_args, environ);
+}
+
+/* Replaces the process by a tool found through PATH, searched as execvp
+ * searches it (an empty element is the current directory), but with
+ * execve(2) alone, which may be called from the crash handler. Ends with -1
+ * when the tool cannot be started. */
 static void run_tool(const char *tool, const char **args)
 {
-    execvp(tool, (char *const *)args);
+    const char *search = environment_value("PATH");
+    if (search == NULL)
+        search = "/bin:/usr/bin";
+    for (;;) {
+        const char *end = strchrnul(search, ':');
+        static char candidate[PATH_SIZE];
+        size_t dir_length = (size_t)(end - search);
+        if (dir_length + 1 + strlen(tool) < sizeof candidate) {
+            memcpy(candidate, search, dir_length);
+            candidate[dir_length] = '\0';
+            if (dir_length > 0)
+                vorn_text_append(candidate, sizeof candidate, "/");
+            vorn_text_append(candidate, sizeof candidate, tool);
+            exec_program(candidate, args);
+        }
+        if (*end == '\0')
+            break;
+        search = end + 1;
+    }
     write_stderr("Unable to execute ");
     write_stderr(tool);
     write_stderr(" - exiting\n");

@@ -47,6 +47,8 @@ libvorn-dev usr/lib/libvorn.so
 libvorn-dev usr/lib/pkgconfig/vorn.pc
 libvorn-dev usr/lib/cmake/vorn/vornConfig.cmake
 libvorn-dev usr/share/man/man3/vorn.3.gz
+libvorn-dev usr/bin/vorn-symbolize
+libvorn-dev usr/share/man/man1/vorn-symbolize.1.gz
 libvorn-dev usr/share/doc/libvorn-dev/copyright
 END
 
@@ -59,6 +61,7 @@ tharnax-launcher libgtk2.0-0 (>= [0-9.]*)
 tharnax-launcher libglade2-0 (>= .*)
 libvorn1 libc6 (>= [0-9.]*)
 libvorn-dev libvorn1 (= $version)
+libvorn-dev libdw1 (>= [0-9.]*)
 END
 # The launcher carries the library inside; it needs no libvorn1.
 dpkg-deb -f "$(deb tharnax-launcher)" Depends | grep -q libvorn && fail "the launcher depends on libvorn"

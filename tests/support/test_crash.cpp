@@ -1,11 +1,11 @@
 // Crash reports and the hand-over to the maker's tools, watched from outside:
 // a small C game linked with the library is run as a child process with a
 // fresh home and stub tools first in PATH.
-#include "test_util.h"
+#include "crash_game.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -14,36 +14,6 @@ namespace
 {
 
 const std::string kSupportLine = "along with the contents of autosave to: support@vorn.example.com";
-
-struct Sandbox {
-    std::string root, home, bin, log, prefs;
-};
-
-Sandbox make_sandbox(bool with_tools = true)
-{
-    Sandbox s;
-    s.root = make_temp_dir();
-    s.home = s.root + "/home";
-    s.bin = s.root + "/bin";
-    s.log = s.root + "/tools.log";
-    s.prefs = s.home + "/.vorn/tharnax";
-    mkdir(s.home.c_str(), 0755);
-    mkdir(s.bin.c_str(), 0755);
-    if (with_tools) {
-        // The tool takes the process over: its exit status becomes the game's.
-        write_recording_stub(s.bin + "/vorn_trovek", s.log, 42);
-        write_recording_stub(s.bin + "/vorn_update", s.log, 43);
-    }
-    return s;
-}
-
-ChildResult run_game(const Sandbox &s, const std::vector<std::string> &args)
-{
-    std::vector<std::string> argv = {GAME_PROBE};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, {"HOME=" + s.home, "PATH=" + s.bin + ":/usr/bin:/bin",
-                              "ASAN_OPTIONS=handle_segv=0:detect_leaks=0"});
-}
 
 std::string product_arguments(const Sandbox &s)
 {
@@ -64,12 +34,42 @@ const std::vector<std::string> kAbortReport = {"", "BUG!  Exception triggered, c
                                                "Tharnax test game 1.4.0",
                                                "Built with glibc-2.1 on x86"};
 
+std::vector<std::string> with_headline(const std::string &headline)
+{
+    std::vector<std::string> head = kSegvHead;
+    head[1] = headline;
+    return head;
+}
+
+bool starts_with(const std::string &text, const std::string &prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The dump from lines[first] on: one tab-indented address per line up to "}",
+// then the modules those addresses lie in, the game among them:
+// "Modules:", "{", "\t<load address> <build-id> <path>" per module, "}".
 void expect_stack_dump(const std::vector<std::string> &lines, size_t first)
 {
-    ASSERT_GT(lines.size(), first + 1);
+    size_t end = first;
+    while (end < lines.size() && lines[end] != "}") {
+        EXPECT_TRUE(starts_with(lines[end], "\t0x")) << "not an address line: " << lines[end];
+        end++;
+    }
+    ASSERT_GT(end, first) << "no addresses";
+    ASSERT_GE(lines.size(), end + 4) << "no module list";
+    EXPECT_EQ(lines[end + 1], "Modules:");
+    EXPECT_EQ(lines[end + 2], "{");
     EXPECT_EQ(lines.back(), "}");
-    for (size_t i = first; i + 1 < lines.size(); i++)
-        EXPECT_EQ(lines[i].rfind("\t0x", 0), 0u) << "not an address line: " << lines[i];
+    std::string game_suffix = " " + build_id_of(GAME_PROBE) + " " + GAME_PROBE;
+    bool game_listed = false;
+    for (size_t i = end + 3; i + 1 < lines.size(); i++) {
+        EXPECT_TRUE(starts_with(lines[i], "\t0x")) << "not a module line: " << lines[i];
+        game_listed |= lines[i].size() > game_suffix.size() &&
+                       lines[i].compare(lines[i].size() - game_suffix.size(), std::string::npos,
+                                        game_suffix) == 0;
+    }
+    EXPECT_TRUE(game_listed) << "the game's module line, ending in" << game_suffix;
 }
 
 } // namespace
@@ -80,7 +80,7 @@ TEST(CrashReport, SegmentationFaultWritesReportAndStartsSupportTool)
     ChildResult r = run_game(s, {"segv"});
     EXPECT_EQ(r.exit_code, 42) << r.err; // the support tool took the process over
 
-    std::string report_path = s.prefs + "/stack-trace.txt";
+    std::string report_path = s.report();
     std::vector<std::string> report = split_lines(read_file(report_path));
     ASSERT_GE(report.size(), kSegvHead.size());
     EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kSegvHead.size()),
@@ -99,12 +99,87 @@ TEST(CrashReport, SegmentationFaultWritesReportAndStartsSupportTool)
     remove_tree(s.root);
 }
 
+// A stack overflow, an arithmetic exception, a bus error and an illegal
+// instruction: each with its own first line, otherwise as a segmentation fault.
+TEST(CrashReport, EveryFaultIsReportedAndHandedOverLikeASegmentationFault)
+{
+    struct Case {
+        const char *command;
+        const char *headline;
+    } cases[] = {
+        {"overflow", "BUG! (Segmentation Fault)  Going down hard..."},
+        {"fpe", "BUG! (Floating Point Exception)  Going down hard..."},
+        {"bus", "BUG! (Bus Error)  Going down hard..."},
+        {"ill", "BUG! (Illegal Instruction)  Going down hard..."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        Sandbox s = make_sandbox();
+        ChildResult r = run_game(s, {c.command});
+        EXPECT_EQ(r.exit_code, 42) << r.err;
+        std::vector<std::string> report = split_lines(read_file(s.report()));
+        std::vector<std::string> head = with_headline(c.headline);
+        ASSERT_GE(report.size(), head.size()) << r.err;
+        EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + head.size()), head);
+        expect_stack_dump(report, head.size());
+
+        std::vector<std::string> err = report;
+        err.insert(err.end(), {"Please send a full bug report,", kSupportLine, "cleanup ran"});
+        EXPECT_EQ(split_lines(r.err), err);
+        EXPECT_EQ(read_file(s.log),
+                  product_arguments(s) + "<--stack_trace> <" + s.report() + "> \n");
+        remove_tree(s.root);
+    }
+}
+
+// Before each new report, a crash report in stack-trace.txt moves to
+// stack-trace.txt.1; hang-up and quit reports are not kept.
+TEST(CrashReport, ALaterReportNeverWipesTheLastCrash)
+{
+    struct Step {
+        const char *command;
+        const char *current; // second line of stack-trace.txt
+        const char *kept;    // second line of stack-trace.txt.1, or none
+    } steps[] = {
+        {"segv", "BUG! (Segmentation Fault)  Going down hard...", nullptr},
+        {"hup", "Hangup signal caught, cleaning up.",
+         "BUG! (Segmentation Fault)  Going down hard..."},
+        {"quit", "Interrupt signal caught, cleaning up.",
+         "BUG! (Segmentation Fault)  Going down hard..."},
+        {"abort", "BUG!  Exception triggered, cleaning up.",
+         "BUG! (Segmentation Fault)  Going down hard..."},
+        {"fpe", "BUG! (Floating Point Exception)  Going down hard...",
+         "BUG!  Exception triggered, cleaning up."},
+    };
+    Sandbox s = make_sandbox();
+    std::string kept_path = s.report() + ".1", first_crash;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.command);
+        run_game(s, {step.command});
+        std::vector<std::string> current = split_lines(read_file(s.report()));
+        ASSERT_GE(current.size(), 2u);
+        EXPECT_EQ(current[1], step.current);
+        if (step.kept == nullptr) {
+            EXPECT_FALSE(file_exists(kept_path));
+            first_crash = read_file(s.report());
+            continue;
+        }
+        std::vector<std::string> kept = split_lines(read_file(kept_path));
+        ASSERT_GE(kept.size(), 2u);
+        EXPECT_EQ(kept[1], step.kept);
+        if (strcmp(step.command, "hup") == 0) {
+            EXPECT_EQ(read_file(kept_path), first_crash) << "kept unchanged";
+        }
+    }
+    remove_tree(s.root);
+}
+
 TEST(CrashReport, AbortWritesReportWithoutStackDump)
 {
     Sandbox s = make_sandbox();
     ChildResult r = run_game(s, {"abort"});
     EXPECT_EQ(r.exit_code, 42) << r.err;
-    EXPECT_EQ(split_lines(read_file(s.prefs + "/stack-trace.txt")), kAbortReport);
+    EXPECT_EQ(split_lines(read_file(s.report())), kAbortReport);
     std::vector<std::string> expected_err = kAbortReport;
     expected_err.push_back("Please send the text of the failed assertion,");
     expected_err.push_back(kSupportLine);
@@ -130,7 +205,7 @@ TEST(CrashReport, HangupAndQuitCleanUpAndExitWithTheSignalNumber)
         ChildResult r = run_game(s, {c.command});
         EXPECT_EQ(r.exit_code, c.status);
         std::vector<std::string> report = {"", c.line};
-        EXPECT_EQ(split_lines(read_file(s.prefs + "/stack-trace.txt")), report);
+        EXPECT_EQ(split_lines(read_file(s.report())), report);
         report.push_back("cleanup ran"); // once, after the report
         EXPECT_EQ(split_lines(r.err), report);
         EXPECT_FALSE(file_exists(s.log)) << "no tool may start";
@@ -183,6 +258,30 @@ TEST(MakersTools, UpdateToolGetsCommandLineWithoutUpdateOptions)
                                     "<--> <tharnax> <--fullscreen> <extra> <-update> "
                                     "<--update=1> \n");
     remove_tree(s.root);
+}
+
+// The tool is searched as execvp searches: every element of PATH in order, an
+// empty one meaning the current directory; a script without "#!" runs through
+// the shell.
+TEST(MakersTools, ToolIsFoundThroughEveryElementOfPath)
+{
+    struct Case {
+        const char *where; // the directory that holds the tool
+    } cases[] = {{"later"}, {"cwd"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        Sandbox s = make_sandbox(false);
+        std::string cwd = s.root + "/cwd", later = s.root + "/later";
+        mkdir(cwd.c_str(), 0755);
+        mkdir(later.c_str(), 0755);
+        write_file(s.root + "/" + c.where + "/vorn_trovek",
+                   std::string("echo ") + c.where + " >> '" + s.log + "'\nexit 42\n", 0755);
+        ChildResult r = run_program({GAME_PROBE, "trovek"},
+                                    {"HOME=" + s.home, "PATH=" + s.bin + "::" + later}, cwd);
+        EXPECT_EQ(r.exit_code, 42) << r.err;
+        EXPECT_EQ(read_file(s.log), std::string(c.where) + "\n");
+        remove_tree(s.root);
+    }
 }
 
 TEST(MakersTools, MissingToolEndsWith255)

@@ -1,0 +1,165 @@
+// vorn-symbolize reads the crash reports of the C game (a position-independent
+// executable, loaded at a new address on every run) and names the function
+// and source line of each address.
+#include "crash_game.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sys/stat.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const std::string kGameSource = SOURCE_DIR "/tests/support/game_probe.c";
+
+// The number of the first line of the game's source that contains text.
+int source_line(const std::string &text)
+{
+    std::vector<std::string> lines = split_lines(read_file(kGameSource));
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (lines[i].find(text) != std::string::npos)
+            return (int)i + 1;
+    }
+    ADD_FAILURE() << "no line with " << text;
+    return 0;
+}
+
+ChildResult symbolize(const std::string &report, const std::vector<std::string> &binaries = {})
+{
+    std::vector<std::string> argv = {VORN_SYMBOLIZE, report};
+    argv.insert(argv.end(), binaries.begin(), binaries.end());
+    return run_program(argv, {"ASAN_OPTIONS=detect_leaks=0"});
+}
+
+// The dump's addresses in the report.
+size_t dump_size(const std::string &report)
+{
+    std::vector<std::string> lines = split_lines(read_file(report));
+    size_t n = 0;
+    for (size_t i = 0; i < lines.size() && lines[i] != "}"; i++)
+        n += lines[i].compare(0, 3, "\t0x") == 0;
+    return n;
+}
+
+struct Frame {
+    std::string function, file;
+    int line = 0;
+};
+
+// "#0  0x55d1c3a4e1a9 in crash (inlined into main) at /path/game_probe.c:27"
+Frame parse_frame(const std::string &text)
+{
+    static const std::regex form(
+        R"(#\d+ +0x[0-9a-f]+ in (\S+)(?: \(inlined into .*\))? at (.*):(\d+))");
+    std::smatch m;
+    Frame frame;
+    if (std::regex_match(text, m, form)) {
+        frame.function = m[1];
+        frame.file = m[2];
+        frame.line = std::stoi(m[3]);
+    }
+    return frame;
+}
+
+} // namespace
+
+TEST(Symbolize, NamesTheCrashingFunctionAndItsSourceLine)
+{
+    struct Case {
+        const char *command;
+        const char *function;
+        // The stack runs out wherever the function first touches it, so an
+        // overflow may show any line of the function from its first on.
+        const char *earliest_line;
+    } cases[] = {
+        {"segv", "crash", nullptr},
+        {"overflow", "overflow", "static long overflow("},
+        {"fpe", "divide", nullptr},
+        {"bus", "bus_error", nullptr},
+        {"ill", "illegal_instruction", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        Sandbox s = make_sandbox();
+        run_game(s, {c.command});
+        ChildResult r = symbolize(s.report());
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> lines = split_lines(r.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.size(), dump_size(s.report())) << "one line per address";
+        EXPECT_EQ(lines.back().rfind("#" + std::to_string(lines.size() - 1) + " ", 0), 0u);
+
+        Frame top = parse_frame(lines[0]);
+        EXPECT_EQ(top.function, c.function) << lines[0];
+        EXPECT_EQ(top.file, kGameSource) << lines[0];
+        int crash_line = source_line(std::string("crashes here: ") + c.function);
+        if (c.earliest_line) {
+            EXPECT_GE(top.line, source_line(c.earliest_line)) << lines[0];
+            EXPECT_LE(top.line, crash_line) << lines[0];
+        } else {
+            EXPECT_EQ(top.line, crash_line) << lines[0];
+        }
+        remove_tree(s.root);
+    }
+}
+
+// The game that crashed has since been rebuilt (another file at its path) and
+// its own binary was kept elsewhere: found by its build-id when named.
+TEST(Symbolize, FindsTheGameByBuildIdAmongTheNamedBinaries)
+{
+    Sandbox s = make_sandbox();
+    std::string game = s.root + "/game", kept = s.root + "/kept-game";
+    write_file(game, read_file(GAME_PROBE), 0755);
+    run_game(s, {"segv"}, game);
+    write_file(kept, read_file(game), 0755);
+    write_file(game, read_file(VORN_SYMBOLIZE), 0755);
+
+    ChildResult unresolved = symbolize(s.report());
+    EXPECT_EQ(unresolved.exit_code, 0);
+    std::vector<std::string> lines = split_lines(unresolved.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("#0  0x", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" in " + game + "+0x"), std::string::npos) << lines[0];
+    EXPECT_NE(unresolved.err.find("no file with build-id " + build_id_of(kept) + " for " + game),
+              std::string::npos)
+        << unresolved.err;
+
+    // Binaries of other builds are passed over.
+    ChildResult resolved = symbolize(s.report(), {game, VORN_SYMBOLIZE, kept});
+    EXPECT_EQ(resolved.exit_code, 0) << resolved.err;
+    lines = split_lines(resolved.out);
+    ASSERT_FALSE(lines.empty());
+    Frame top = parse_frame(lines[0]);
+    EXPECT_EQ(top.function, "crash") << lines[0];
+    EXPECT_EQ(top.line, source_line("crashes here: crash")) << lines[0];
+    remove_tree(s.root);
+}
+
+// A report comes from elsewhere: a path in it that names a pipe here is not
+// opened (it would wait for a writer), only shown.
+TEST(Symbolize, AModulePathThatIsNoFileIsOnlyShown)
+{
+    Sandbox s = make_sandbox();
+    std::string pipe = s.root + "/pipe", report = s.root + "/report.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    write_file(report, "Stack dump:\n{\n\t0x1010\n}\nModules:\n{\n\t0x1000 - " + pipe + "\n}\n");
+    ChildResult r = run_program({VORN_SYMBOLIZE, report}, {"ASAN_OPTIONS=detect_leaks=0"}, "", 10);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, "#0  0x1010 in " + pipe + "+0x10\n");
+    remove_tree(s.root);
+}
+
+TEST(Symbolize, AReportWithoutStackDumpIsAnError)
+{
+    Sandbox s = make_sandbox();
+    run_game(s, {"hup"});
+    ChildResult r = symbolize(s.report());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "vorn-symbolize: " + s.report() + " holds no stack dump\n");
+    EXPECT_EQ(symbolize(s.root + "/missing").exit_code, 1);
+    remove_tree(s.root);
+}
