@@ -285,7 +285,8 @@ void        vorn_printusage(const char *program, const char *extra);
 void        vorn_initsignals(void);
 /* Sets the function the crash handler calls before the process ends (null:
  * none). It runs inside the signal handler, once; a signal during it ends the
- * process without a second report. */
+ * process without a second report. The process then ends with _exit, so this
+ * is the place to save state and flush files: atexit handlers do not run. */
 void        vorn_signalcleanup(void (*cleanup)(void));
 /* Replaces the process by the support tool vorn_trovek, found through PATH,
  * with the game's identity and paths, and "--stack_trace report" when report

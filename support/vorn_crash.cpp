@@ -543,12 +543,11 @@ static void crash_signal_handler(int signal_number, siginfo_t *, void *context)
 
     if (run_support_tool)
         vorn_runtrovek(report_path);
-    if (signal_number == SIGABRT || fault_headline(signal_number))
-        _exit(signal_number);
-    // A hang-up or a quit ends as a normal exit: the game's exit handlers run
-    // and its streams are flushed. That is not async-signal-safe, but games
-    // rely on it to save their state when the terminal goes away.
-    exit(signal_number);
+    // Every signal ends here with _exit: exit() would run the game's exit
+    // handlers and flush its streams from inside a signal handler, where the
+    // interrupted code may hold the very locks they take. A game saves its
+    // state in its cleanup callback, which has run by now.
+    _exit(signal_number);
 }
 
 /* A stack overflow leaves the handler no stack to run on; for faults it gets
