@@ -21,7 +21,8 @@ static int parse_factor(const char *text)
         return 0;
     char *end;
     double value = g_ascii_strtod(text, &end);
-    if (*end != '\0' || !(value >= SCALE_MIN / 100.0 && value <= SCALE_MAX / 100.0))
+    if (*end != '\0' ||
+        !(value >= (double)SCALE_MIN / SCALE_ONE && value <= (double)SCALE_MAX / SCALE_ONE))
         return 0;
     return (int)lround(value * SCALE_ONE);
 }
@@ -31,9 +32,8 @@ int scale_from_settings(const char *tharnax_scale, const char *gdk_scale, const 
     int factor = parse_factor(tharnax_scale);
     if (factor)
         return factor;
-    if (tharnax_scale)
-        fprintf(stderr, "THARNAX_SCALE=%s is not a scale from 1 to 4; passed over.\n",
-                tharnax_scale);
+    if (tharnax_scale && *tharnax_scale) // set but empty counts as not set
+        fprintf(stderr, "THARNAX_SCALE=%s is not a scale from 1 to 4; ignored.\n", tharnax_scale);
     factor = parse_factor(gdk_scale);
     if (factor)
         return factor;

@@ -22,9 +22,9 @@ struct WindowRect {
 void init_launcher_scale(void);
 
 // The scale in hundredths that these settings give, in that order of
-// precedence; each may be null (not set). A THARNAX_SCALE that is not a
-// number from 1 to 4 is reported on standard error and passed over; so is,
-// quietly, a GDK_SCALE. Xft.dpi gives 2 from 192 up, 1.5 from 144 up.
+// precedence; each may be null or empty (not set). A THARNAX_SCALE that is
+// not a number from 1 to 4 is reported on standard error and passed over; so
+// is, quietly, a GDK_SCALE. Xft.dpi gives 2 from 192 up, 1.5 from 144 up.
 int scale_from_settings(const char *tharnax_scale, const char *gdk_scale, const char *xft_dpi);
 
 // The scale in hundredths, SCALE_ONE until init_launcher_scale has run.

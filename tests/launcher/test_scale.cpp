@@ -54,7 +54,7 @@ TEST(Scale, SettingsInTheirOrderOfPrecedence)
 TEST(Scale, ABadPlayerSettingIsReported)
 {
     ChildResult r = run_in_child([] { scale_from_settings("huge", nullptr, nullptr); });
-    EXPECT_EQ(r.err, "THARNAX_SCALE=huge is not a scale from 1 to 4; passed over.\n");
+    EXPECT_EQ(r.err, "THARNAX_SCALE=huge is not a scale from 1 to 4; ignored.\n");
 }
 
 // Play's rectangle in the table runs from x 48 to 218 and y 102 to 150, both
