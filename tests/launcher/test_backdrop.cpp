@@ -1,6 +1,7 @@
 // The backdrop window, in-process on a private X server, driven with real
 // pointer and key events (xdotool): the buttons' looks and clicks, the light
-// and the animation, repainting, Escape; and screenshots of every look.
+// and the animation, repainting, Escape, the window at scales 1, 1.5 and 2;
+// and screenshots of every look.
 #include "backdrop.h"
 #include "launcher.h"
 #include "launcher_test_util.h"
