@@ -13,7 +13,7 @@ JOBS       ?= $(shell nproc)
 
 # vorn-symbolize, built with the library, reads debug information with libdw.
 LIB_PACKAGES     = g++ make cmake pkg-config libdw-dev
-BUILD_PACKAGES   = $(LIB_PACKAGES) libgtk2.0-dev libglade2-dev
+BUILD_PACKAGES   = $(LIB_PACKAGES) libgtk2.0-dev libglade2-dev libx11-dev
 RUN_PACKAGES     = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
 # CPack computes the packages' dependencies with dpkg-shlibdeps and file.
 PACKAGE_PACKAGES = $(BUILD_PACKAGES) dpkg-dev file binutils
@@ -61,10 +61,10 @@ build-asan:
 		-DTHARNAX_WERROR=ON -DTHARNAX_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 
-# The launcher's start-up against a bare GTK+ 2 program, its idle CPU and
-# memory; then the INI parser against GKeyFile and inih.
+# The launcher's start-up against a bare GTK+ 2 program at scales 1 and 2,
+# its idle CPU and memory; then the INI parser against GKeyFile and inih.
 bench:
-	@tools/ensure-packages $(BUILD_PACKAGES) xvfb libx11-dev libbenchmark-dev libinih-dev
+	@tools/ensure-packages $(BUILD_PACKAGES) xvfb libbenchmark-dev libinih-dev
 	@tools/bench-launcher $(BUILD)
 	@cmake --build $(BUILD) -j$(JOBS) --target bench_ini
 	$(BUILD)/bench/bench_ini
@@ -74,7 +74,8 @@ FUZZ_SECONDS ?= 300
 fuzz:
 	tools/fuzz-ini $(FUZZ_SECONDS)
 
-# Paints the launcher's pictures in data/pixmaps anew from tools/make-pixmaps.
+# Paints the launcher's pictures anew from tools/make-pixmaps: data/pixmaps and
+# the twice-as-large set in data/pixmaps/2x (about a minute).
 pixmaps:
 	@tools/ensure-packages python3-pil fonts-dejavu-core
 	tools/make-pixmaps

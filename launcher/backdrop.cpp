@@ -1,9 +1,13 @@
 // The backdrop: a painted picture with ten image buttons, a light that
 // blinks and a small animation. Full repaints are composed off-screen in a
 // back buffer and copied in one go; between them only what changed is drawn:
-// one button, the animation's square, the light.
+// one button, the animation's square, the light. Positions are the table's;
+// the window is drawn at the launcher's scale, and pointer positions are
+// taken back to the table's pixels before any hit test.
 #include "backdrop.h"
 #include "launcher.h"
+#include "scale.h"
+#include "scaled_picture.h"
 #include "xpm_file.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -58,41 +62,58 @@ static GdkPixmap *anim_frames[ANIM_FRAME_COUNT];
 
 /* ---- loading ---- */
 
-static GdkPixmap *read_pixmap_file(const char *name)
+static void fail_to_load(const gchar *path)
+{
+    fprintf(stderr, "Could not load pixmap [%s]!\n", path);
+    exit(EXIT_PIXMAP_MISSING);
+}
+
+/* Loads a picture of the set in use and makes it ready for the window: drawn
+ * over backdrop (the set's backdrop picture) at (x, y) of the table, or the
+ * backdrop itself when that is null. The picture itself is handed back
+ * through decoded when asked for, else freed. */
+static GdkPixmap *read_pixmap_file(const char *name, GdkPixbuf *backdrop, double x, double y,
+                                   GdkPixbuf **decoded = NULL)
 {
     GtkWidget *main_window = _widget("MainWindow");
     const char *data = vorn_getdatapath();
     size_t length = strlen(data);
     const char *separator = length > 0 && data[length - 1] == '/' ? "" : "/";
-    gchar *path = g_strconcat(data, separator, "pixmaps/", name, NULL);
-    char **picture = read_xpm_strings(path);
-    GdkPixmap *pixmap =
-        picture ? gdk_pixmap_create_from_xpm_d(main_window->window, NULL, NULL, picture) : NULL;
-    free_xpm_strings(picture);
-    if (!pixmap) {
-        fprintf(stderr, "Could not load pixmap [%s]!\n", path);
-        exit(EXIT_PIXMAP_MISSING);
-    }
+    gchar *path = g_strconcat(data, separator, picture_set_dir(), name, NULL);
+    GdkPixbuf *picture = read_xpm_picture(path);
+    if (!picture)
+        fail_to_load(path);
+    GdkPixmap *pixmap = picture_for_window(main_window->window, picture, backdrop, x, y);
+    if (!pixmap)
+        fail_to_load(path);
     g_free(path);
+    if (decoded)
+        *decoded = picture;
+    else
+        g_object_unref(picture);
     return pixmap;
 }
 
 static void load_backdrop_pixmaps(void)
 {
-    backdrop_pixmap = read_pixmap_file("backdrop.xpm");
-    light_on_pixmap = read_pixmap_file("lighton.xpm");
-    light_off_pixmap = read_pixmap_file("lightoff.xpm");
+    GdkPixbuf *backdrop;
+    backdrop_pixmap = read_pixmap_file("backdrop.xpm", NULL, 0, 0, &backdrop);
+    // The light hangs in the top right corner.
+    double light_x = gdk_pixbuf_get_width(backdrop) / picture_set_factor() - LIGHT_WIDTH;
+    light_on_pixmap = read_pixmap_file("lighton.xpm", backdrop, light_x, 0);
+    light_off_pixmap = read_pixmap_file("lightoff.xpm", backdrop, light_x, 0);
     for (int i = 0; i < ANIM_FRAME_COUNT; i++) {
         char name[100];
         snprintf(name, sizeof name, "anim%d.xpm", i);
-        anim_frames[i] = read_pixmap_file(name);
+        anim_frames[i] = read_pixmap_file(name, backdrop, ANIM_X, ANIM_Y);
     }
     static const char *const look_suffix[3] = {".xpm", "m.xpm", "d.xpm"};
     for (int index : hotspot_load_order) {
         Hotspot *h = &hotspot_table[index];
         for (int look = 0; look < 3; look++) {
             gchar *name = g_strconcat(hotspot_layout[index].base, look_suffix[look], NULL);
-            h->pixmaps[look] = read_pixmap_file(name);
+            h->pixmaps[look] =
+                read_pixmap_file(name, backdrop, hotspot_layout[index].x, hotspot_layout[index].y);
             g_free(name);
         }
         h->x = hotspot_layout[index].x;
@@ -101,6 +122,7 @@ static void load_backdrop_pixmaps(void)
         h->height = hotspot_layout[index].height;
         h->state = LOOK_NORMAL;
     }
+    g_object_unref(backdrop);
     pixmaps_loaded = 1;
 }
 
@@ -109,16 +131,16 @@ static void load_backdrop_pixmaps(void)
 static void draw_hotspot(int index, GdkDrawable *drawable, GdkGC *gc)
 {
     const Hotspot *h = &hotspot_table[index];
-    gdk_draw_pixmap(drawable, gc, h->pixmaps[h->state], 0, 0, (int)h->x, (int)h->y, h->width,
-                    h->height);
+    WindowRect at = table_to_window(h->x, h->y, h->width, h->height);
+    gdk_draw_pixmap(drawable, gc, h->pixmaps[h->state], 0, 0, at.x, at.y, at.width, at.height);
 }
 
 /* Draws a picture on the window and into the backdrop picture, so that the
  * next full repaint shows it too. */
-static void draw_on_backdrop(GdkGC *gc, GdkPixmap *picture, int x, int y, int width, int height)
+static void draw_on_backdrop(GdkGC *gc, GdkPixmap *picture, WindowRect at)
 {
-    gdk_draw_pixmap(backdrop_widget->window, gc, picture, 0, 0, x, y, width, height);
-    gdk_draw_pixmap(backdrop_pixmap, gc, picture, 0, 0, x, y, width, height);
+    gdk_draw_pixmap(backdrop_widget->window, gc, picture, 0, 0, at.x, at.y, at.width, at.height);
+    gdk_draw_pixmap(backdrop_pixmap, gc, picture, 0, 0, at.x, at.y, at.width, at.height);
 }
 
 /* The look for a pointer at (px, py): pressed only while button 1 is down
@@ -148,7 +170,8 @@ void update_hotspot(int index, double px, double py)
 gboolean animate_backdrop(gpointer)
 {
     GdkGC *gc = gdk_gc_new(backdrop_widget->window);
-    draw_on_backdrop(gc, anim_frames[anim_frame], ANIM_X, ANIM_Y, ANIM_SIZE, ANIM_SIZE);
+    draw_on_backdrop(gc, anim_frames[anim_frame],
+                     table_to_window(ANIM_X, ANIM_Y, ANIM_SIZE, ANIM_SIZE));
     anim_frame = anim_frame + 1 > ANIM_FRAME_COUNT - 1 ? 0 : anim_frame + 1;
 
     // On for 21 ticks, off for 2: off at ticks 21, 44, ..., on at 23, 46, ...
@@ -160,11 +183,26 @@ gboolean animate_backdrop(gpointer)
         light_counter = -LIGHT_OFF_TICKS;
         light = light_off_pixmap;
     }
-    if (light)
-        draw_on_backdrop(gc, light, backdrop_widget->allocation.width - LIGHT_WIDTH, 0, LIGHT_WIDTH,
-                         LIGHT_HEIGHT);
+    if (light) {
+        // In the top right corner, whatever the window's width.
+        double x = window_to_table(backdrop_widget->allocation.width) - (double)LIGHT_WIDTH;
+        draw_on_backdrop(gc, light, table_to_window(x, 0, LIGHT_WIDTH, LIGHT_HEIGHT));
+    }
     g_object_unref(gc);
     return TRUE;
+}
+
+void scale_backdrop(void)
+{
+    if (launcher_scale() == SCALE_ONE)
+        return;
+    GtkWidget *area = gtk_bin_get_child(GTK_BIN(_widget("MainWindow")));
+    int width, height;
+    gtk_widget_get_size_request(area, &width, &height);
+    if (width > 0 && height > 0) {
+        WindowRect size = table_to_window(0, 0, width, height);
+        gtk_widget_set_size_request(area, size.width, size.height);
+    }
 }
 
 /* ---- handlers ---- */
@@ -210,16 +248,18 @@ gboolean on_backdrop_configure_event(GtkWidget *widget, GdkEventConfigure *, gpo
 
 gboolean on_backdrop_motion_notify_event(GtkWidget *, GdkEventMotion *event, gpointer)
 {
+    double x = window_to_table(event->x), y = window_to_table(event->y);
     for (int i = 0; i < HOTSPOT_COUNT; i++)
-        update_hotspot(i, event->x, event->y);
+        update_hotspot(i, x, y);
     return FALSE;
 }
 
 gboolean on_backdrop_button_press_event(GtkWidget *, GdkEventButton *event, gpointer)
 {
+    double x = window_to_table(event->x), y = window_to_table(event->y);
     if (event->button == 1)
         for (int i = 0; i < HOTSPOT_COUNT; i++)
-            update_hotspot(i, event->x, event->y);
+            update_hotspot(i, x, y);
     return FALSE;
 }
 
@@ -229,11 +269,12 @@ gboolean on_backdrop_button_release_event(GtkWidget *, GdkEventButton *event, gp
 {
     if (event->button != 1)
         return FALSE;
+    double x = window_to_table(event->x), y = window_to_table(event->y);
     int pressed = -1;
     for (int i = 0; i < HOTSPOT_COUNT; i++) {
         if (hotspot_table[i].state == LOOK_PRESSED)
             pressed = i;
-        update_hotspot(i, event->x, event->y);
+        update_hotspot(i, x, y);
         if (hotspot_table[i].state == LOOK_POINTER_OVER && pressed == i)
             run_action((unsigned int)i);
     }

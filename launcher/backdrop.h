@@ -24,6 +24,11 @@ extern int light_counter;  // ticks of the light's cycle
 extern int pixmaps_loaded; // painting waits for the pictures
 extern guint anim_timer;
 
+// The hit test and look of one button; px and py in the table's pixels.
 void update_hotspot(int index, double px, double py);
 gboolean animate_backdrop(gpointer data);
 }
+
+// Sizes the backdrop (and so the window) for the launcher's scale: the
+// interface description gives its size at 1. Before the window is shown.
+void scale_backdrop(void);

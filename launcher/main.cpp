@@ -1,5 +1,7 @@
 // tharnaxlaunch: the Tharnax launcher.
+#include "backdrop.h"
 #include "launcher.h"
+#include "scale.h"
 
 #include <stdio.h>
 
@@ -11,7 +13,9 @@ int main(int argc, char **argv)
     gtk_init(&argc, &argv); // takes GTK+'s own options, such as --display, out of argv
     glade_init();
     init_launcher(argc, argv);
+    init_launcher_scale(); // before any dialog can show: they follow it
     load_interface();
+    scale_backdrop();
     // The window's realisation builds the game command line, so find the game first.
     determine_tharnax_path();
     gtk_widget_show(_widget("MainWindow"));

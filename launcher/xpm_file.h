@@ -1,7 +1,12 @@
-// Reading an XPM picture file into the array of strings that GDK's XPM data
-// loader takes: GDK's own file loader reads a character at a time, which
-// made loading the launcher's pictures most of its start-up.
+// Reading the launcher's XPM picture files. GDK's own file loader reads a
+// character at a time and looks every pixel up in a hash table, which made
+// loading the launcher's pictures most of its start-up; this reads a file
+// whole and decodes the common kind of picture (one or two characters per
+// pixel, colours given as "c #RRGGBB") through a table, and hands any other
+// kind to GDK's loader. Both give the same pixels.
 #pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 // The picture's strings (header, colours, rows), followed by a null entry,
 // or null when the file cannot be read or is not a well-formed XPM picture.
@@ -10,3 +15,8 @@
 // free_xpm_strings.
 char **read_xpm_strings(const char *path);
 void free_xpm_strings(char **strings);
+
+// The picture in the file as GDK makes a pixmap of it: opaque RGB, where a
+// transparent colour ("None") shows black. Null when read_xpm_strings
+// refuses the file or GDK cannot decode it.
+GdkPixbuf *read_xpm_picture(const char *path);

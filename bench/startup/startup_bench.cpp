@@ -1,7 +1,8 @@
 // Times the launcher's start-up against a bare GTK+ 2 program that shows the
 // same window and backdrop, then measures the launcher's idle CPU and the
-// peak memory of both. Runs on the X server named by DISPLAY, which should be
-// a private one (tools/bench-launcher starts it).
+// peak memory of both, at one scale: 1, or 2, where both draw the window at
+// twice the size from the 2x pictures. Runs on the X server named by
+// DISPLAY, which should be a private one (tools/bench-launcher starts it).
 //
 // A start is timed from just before fork to the first poll that finds a
 // viewable top-level window named "Tharnax" whose probe pixels show the
@@ -35,7 +36,7 @@ static const char WINDOW_TITLE[] = "Tharnax";
 
 // Backdrop pixels that neither the launcher's buttons, its animation nor its
 // light cover, spread over the window: the top left, the gap above the
-// animation, the bottom right.
+// animation, the bottom right. At scale 1; the scale multiplies them.
 static PixelProbe probes[] = {{8, 8, 0}, {280, 60, 0}, {550, 432, 0}};
 static const int PROBE_COUNT = sizeof probes / sizeof probes[0];
 
@@ -46,19 +47,21 @@ struct Options {
     int runs;
     int idle_seconds;
     long poll_us;
+    int scale;
+    char scale_text[8];
 };
 
 // One program under measurement and what its starts gave.
 struct Subject {
     const char *label;
-    const char *argv[3];
+    const char *argv[5];
     double start_ms[MAX_RUNS];
     double cpu_ms[MAX_RUNS]; // CPU time the program itself used until painted
     double peak_rss_mib[MAX_RUNS];
     int done;
 };
 
-static Options options = {NULL, NULL, "", 20, 10, 1000};
+static Options options = {NULL, NULL, "", 20, 10, 1000, 1, "1"};
 static Display *display;
 static char work_dir[PATH_SIZE];    // stub game, the runs' HOME, the programs' output
 static char home_dir[PATH_SIZE];    // work_dir/home, made anew for every start
@@ -128,11 +131,12 @@ static void usage(void)
 {
     fprintf(stderr,
             "usage: bench_startup --launcher PATH --bare PATH [--data DIR] [--runs N]\n"
-            "                     [--idle SECONDS] [--poll-us MICROSECONDS]\n"
+            "                     [--idle SECONDS] [--poll-us MICROSECONDS] [--scale 1|2]\n"
             "  --data defaults to the launcher's directory (tharnaxlaunch.glade, pixmaps/)\n"
             "  --runs is the number of timed starts of each program (default 20),\n"
             "  --idle the launcher's measured idle time (default 10), --poll-us the\n"
-            "  pause between two looks at the screen (default 1000)\n");
+            "  pause between two looks at the screen (default 1000), --scale the\n"
+            "  scale both programs draw at (default 1)\n");
     exit(2);
 }
 
@@ -165,11 +169,14 @@ static void parse_options(int argc, char **argv)
             options.idle_seconds = (int)parse_number(value, 1, 3600);
         else if (strcmp(name, "--poll-us") == 0)
             options.poll_us = parse_number(value, 10, 100000);
+        else if (strcmp(name, "--scale") == 0)
+            options.scale = (int)parse_number(value, 1, 2);
         else
             usage();
     }
     if (!options.launcher || !options.bare)
         usage();
+    snprintf(options.scale_text, sizeof options.scale_text, "%d", options.scale);
     if (options.data_dir[0] == '\0') {
         format_path(options.data_dir, sizeof options.data_dir, options.launcher, "");
         char *slash = strrchr(options.data_dir, '/');
@@ -229,6 +236,7 @@ static pid_t start_program(const char *const *argv, double *started_ms)
         }
         setenv("HOME", home_dir, 1);
         setenv("PATH", search_path, 1);
+        setenv("THARNAX_SCALE", options.scale_text, 1);
         execv(argv[0], (char *const *)argv);
         fprintf(stderr, "cannot run %s: %s\n", argv[0], strerror(errno));
         _exit(127);
@@ -335,29 +343,41 @@ static void print_start_row(const Subject *subject)
 
 /* ---- the two measurements ---- */
 
-static void measure_starts(Subject *launcher, Subject *bare)
+static void print_ratio_row(const char *label, const Subject *launcher, const Subject *peer)
 {
-    // One untimed start of each first, so that both find the libraries and
+    double launcher_ms = summarise(launcher->start_ms, launcher->done).median;
+    double peer_ms = summarise(peer->start_ms, peer->done).median;
+    double launcher_cpu = summarise(launcher->cpu_ms, launcher->done).median;
+    double peer_cpu = summarise(peer->cpu_ms, peer->done).median;
+    printf("  %-20s %8.2f %31s %8.2f\n", label, launcher_ms / peer_ms, "", launcher_cpu / peer_cpu);
+}
+
+// The bare program is the peer of record. The same program reading its
+// picture the launcher's way is the floor of that way: the launcher against
+// it shows what its other 41 pictures and its own work add.
+static void measure_starts(Subject *launcher, Subject *bare, Subject *bare_ours)
+{
+    // One untimed start of each first, so that all find the libraries and
     // pictures in the page cache.
     time_one_start(launcher, false);
     time_one_start(bare, false);
+    time_one_start(bare_ours, false);
     for (int i = 0; i < options.runs; i++) {
         time_one_start(launcher, true);
         time_one_start(bare, true);
+        time_one_start(bare_ours, true);
     }
-    double launcher_ms = summarise(launcher->start_ms, launcher->done).median;
-    double bare_ms = summarise(bare->start_ms, bare->done).median;
-    double launcher_cpu = summarise(launcher->cpu_ms, launcher->done).median;
-    double bare_cpu = summarise(bare->cpu_ms, bare->done).median;
-    printf("Start to painted window, %d starts of each, alternating (poll every %ld us);\n"
-           "aim: the launcher at most 1.20 times the bare program\n",
-           options.runs, options.poll_us);
+    printf(
+        "Scale %d: start to painted window, %d starts of each, alternating (poll every %ld us);\n"
+        "aim: the launcher at most %.2f times the bare program\n",
+        options.scale, options.runs, options.poll_us, options.scale == 1 ? 1.1 : 1.2);
     printf("  %-20s %11s %6s %6s  %-13s %11s %11s\n", "program", "median", "min", "max",
            "quartiles", "CPU median", "peak RSS");
     print_start_row(launcher);
     print_start_row(bare);
-    printf("  %-20s %8.2f %31s %8.2f\n", "ratio of medians", launcher_ms / bare_ms, "",
-           launcher_cpu / bare_cpu);
+    print_start_row(bare_ours);
+    print_ratio_row("ratio to bare", launcher, bare);
+    print_ratio_row("ratio to our reader", launcher, bare_ours);
 }
 
 // CPU time of a process at one moment, both ways the kernel counts it.
@@ -412,8 +432,9 @@ static void measure_idle(Subject *launcher)
     long peak_kib = process_peak_rss_kib(pid);
     stop_program(pid);
 
-    printf("\nLauncher idle for %d s, after 1 s of settling (aim: below 0.5 %% of one core)\n",
-           options.idle_seconds);
+    printf("\nScale %d: launcher idle for %d s, after 1 s of settling (aim: below 0.5 %% of one "
+           "core)\n",
+           options.scale, options.idle_seconds);
     print_idle_cpu("launcher CPU", &before, &after, idle_ms);
     if (server > 0)
         print_idle_cpu("X server CPU meanwhile", &server_before, &server_after, idle_ms);
@@ -424,7 +445,12 @@ int main(int argc, char **argv)
 {
     parse_options(argc, argv);
     char xpm_path[PATH_SIZE];
-    format_path(xpm_path, sizeof xpm_path, options.data_dir, "/pixmaps/backdrop.xpm");
+    format_path(xpm_path, sizeof xpm_path, options.data_dir,
+                options.scale == 2 ? "/pixmaps/2x/backdrop.xpm" : "/pixmaps/backdrop.xpm");
+    for (PixelProbe &probe : probes) {
+        probe.x *= options.scale;
+        probe.y *= options.scale;
+    }
     char error[256];
     if (!read_xpm_probe_colours(xpm_path, probes, PROBE_COUNT, error, sizeof error))
         fail("cannot read the backdrop's colours", error);
@@ -437,14 +463,20 @@ int main(int argc, char **argv)
         fail("a window named \"Tharnax\" is already on this X server", NULL);
     make_work_dir();
 
-    static Subject launcher, bare;
+    static Subject launcher, bare, bare_ours;
     launcher.label = "tharnaxlaunch";
     launcher.argv[0] = options.launcher;
     bare.label = "bare GTK+ 2 program";
     bare.argv[0] = options.bare;
     bare.argv[1] = options.data_dir;
+    bare.argv[2] = options.scale_text;
+    bare_ours.label = "bare, our XPM reader";
+    bare_ours.argv[0] = options.bare;
+    bare_ours.argv[1] = options.data_dir;
+    bare_ours.argv[2] = options.scale_text;
+    bare_ours.argv[3] = "--launcher-reader";
 
-    measure_starts(&launcher, &bare);
+    measure_starts(&launcher, &bare, &bare_ours);
     measure_idle(&launcher);
     XCloseDisplay(display);
     return 0;

@@ -1,5 +1,7 @@
 #include "launcher_test_util.h"
+#include "backdrop.h"
 #include "launcher.h"
+#include "scale.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +33,12 @@ LauncherSandbox make_launcher_sandbox(bool with_game)
 
 EnvChanges launcher_env(const LauncherSandbox &s, const std::string &data_dir)
 {
-    return {"HOME=" + s.home, "PATH=" + s.bin + ":/usr/bin:/bin",
+    return {"HOME=" + s.home,
+            "PATH=" + s.bin + ":/usr/bin:/bin",
             "THARNAX_DATA=" + (data_dir.empty() ? std::string(SOURCE_DIR "/data") : data_dir),
-            "NO_AT_BRIDGE=1"};
+            "NO_AT_BRIDGE=1",
+            "THARNAX_SCALE",
+            "GDK_SCALE"};
 }
 
 void start_launcher_in_child()
@@ -45,7 +50,9 @@ void start_launcher_in_child()
     gtk_init(&argc, &args);
     glade_init();
     init_launcher(argc, args);
+    init_launcher_scale();
     load_interface();
+    scale_backdrop();
 }
 
 static int give_to_nobody(const char *path, const struct stat *, int, struct FTW *)

@@ -1,9 +1,11 @@
 // The backdrop window, in-process on a private X server, driven with real
 // pointer and key events (xdotool): the buttons' looks and clicks, the light
-// and the animation, repainting, Escape; and screenshots of every look.
+// and the animation, repainting, Escape, the window at scales 1, 1.5 and 2;
+// and screenshots of every look.
 #include "backdrop.h"
 #include "launcher.h"
 #include "launcher_test_util.h"
+#include "scale.h"
 
 #include <gtest/gtest.h>
 
@@ -129,12 +131,31 @@ std::string difference_box(GdkPixbuf *a, GdkPixbuf *b)
            std::to_string(y1);
 }
 
-bool inside_box(const std::string &box, const Hotspot &h)
+bool inside_box(const std::string &box, const WindowRect &r)
 {
     int x0, y0, x1, y1;
     if (sscanf(box.c_str(), "%d,%d-%d,%d", &x0, &y0, &x1, &y1) != 4)
         return false;
-    return x0 >= h.x && y0 >= h.y && x1 < h.x + h.width && y1 < h.y + h.height;
+    return x0 >= r.x && y0 >= r.y && x1 < r.x + r.width && y1 < r.y + r.height;
+}
+
+WindowRect backdrop_widget_size()
+{
+    return {0, 0, backdrop()->allocation.width, backdrop()->allocation.height};
+}
+
+EnvChanges with_scale(EnvChanges env, const char *scale)
+{
+    env.push_back(std::string("THARNAX_SCALE=") + scale);
+    return env;
+}
+
+// A file another process writes, once it has something in it (or after 10 s).
+std::string wait_for_file(const std::string &path)
+{
+    for (int i = 0; i < 200 && read_file(path).empty(); i++)
+        g_usleep(50000);
+    return read_file(path);
 }
 
 void save(GdkPixbuf *shot, const std::string &name)
@@ -284,60 +305,179 @@ TEST(Backdrop, LightAndAnimationTicks)
     remove_tree(s.root);
 }
 
-TEST(Backdrop, EveryLookChangesOnlyItsButtonAndCoveringRepaints)
+// At 1.5 the pictures are scaled; each must still meet the backdrop
+// without a seam, so that it changes nothing outside its own rectangle.
+TEST(Backdrop, EveryPictureChangesOnlyItsPlaceAndCoveringRepaints)
 {
-    LauncherSandbox s = make_launcher_sandbox();
-    ChildResult r = run_in_child(
-        [] {
-            show_launcher();
-            pointer_to(5, 5); // on none of the buttons
-            GdkPixbuf *normal = grab_window();
-            save(normal, "window");
-            for (int i = 0; i < HOTSPOT_COUNT; i++) {
-                const Hotspot &h = hotspot_table[i];
-                pointer_to(h.x + h.width / 2, h.y + h.height / 2);
-                GdkPixbuf *over = grab_window();
+    for (const char *scale : {"1", "1.5"}) {
+        SCOPED_TRACE(std::string("scale ") + scale);
+        LauncherSandbox s = make_launcher_sandbox();
+        ChildResult r = run_in_child(
+            [scale] {
+                show_launcher();
+                pointer_to(5, 5); // on none of the buttons
+                GdkPixbuf *normal = grab_window();
+                std::string suffix = std::string(scale) == "1" ? "" : std::string("-") + scale;
+                save(normal, "window" + suffix);
+                for (int i = 0; i < HOTSPOT_COUNT; i++) {
+                    const Hotspot &h = hotspot_table[i];
+                    WindowRect at = table_to_window(h.x, h.y, h.width, h.height);
+                    pointer_to(at.x + at.width / 2, at.y + at.height / 2);
+                    GdkPixbuf *over = grab_window();
+                    button("mousedown", 1);
+                    GdkPixbuf *pressed = grab_window();
+                    pointer_to(5, 5); // leave before letting go: no action
+                    button("mouseup", 1);
+                    save(over, std::string("hover-") + kBases[i] + suffix);
+                    save(pressed, std::string("pressed-") + kBases[i] + suffix);
+                    printf("%s %d %d %d\n", kBases[i], inside_box(difference_box(normal, over), at),
+                           inside_box(difference_box(normal, pressed), at),
+                           inside_box(difference_box(over, pressed), at));
+                    g_object_unref(over);
+                    g_object_unref(pressed);
+                }
+                // A later frame, then the light going off.
+                anim_frame = 1;
+                animate_backdrop(nullptr);
+                settle();
+                GdkPixbuf *frame = grab_window();
+                printf("frame %d\n", inside_box(difference_box(normal, frame),
+                                                table_to_window(246, 148, 64, 64)));
+                anim_frame = 0;
+                light_counter = 20;
+                animate_backdrop(nullptr);
+                settle();
+                GdkPixbuf *light = grab_window();
+                printf("light %d\n",
+                       inside_box(difference_box(normal, light), table_to_window(400, 0, 160, 45)));
+                // Covering the window and uncovering it repaints what was there,
+                // the latest light and frame included.
+                animate_backdrop(nullptr);
+                animate_backdrop(nullptr);
+                const Hotspot &play = hotspot_table[0];
+                WindowRect at = table_to_window(play.x, play.y, play.width, play.height);
+                pointer_to(at.x + 10, at.y + 10);
+                settle();
+                GdkPixbuf *before = grab_window();
+                GtkWidget *cover = gtk_window_new(GTK_WINDOW_POPUP);
+                gint ox, oy;
+                gdk_window_get_origin(backdrop()->window, &ox, &oy);
+                gtk_window_move(GTK_WINDOW(cover), ox, oy);
+                gtk_window_resize(GTK_WINDOW(cover), backdrop()->allocation.width,
+                                  backdrop()->allocation.height);
+                gtk_widget_show(cover);
+                settle();
+                GdkPixbuf *covered = grab_window();
+                gtk_widget_destroy(cover);
+                settle();
+                GdkPixbuf *after = grab_window();
+                printf("covered differs=%d repainted=%d\n", !same_pixels(before, covered),
+                       same_pixels(before, after));
+            },
+            with_scale(launcher_env(s), scale), 120);
+        std::string expected;
+        for (const char *base : kBases)
+            expected += std::string(base) + " 1 1 1\n";
+        EXPECT_EQ(r.out, expected + "frame 1\nlight 1\ncovered differs=1 repainted=1\n") << r.err;
+        remove_tree(s.root);
+    }
+}
+
+// At 1 and 2 the set's pictures are drawn as they are: the window shows them
+// exactly as GDK decodes the files. At 1.5 it shows the 2x backdrop smoothly
+// scaled, the buttons, the frame and the light over it leaving no seam.
+TEST(Backdrop, AtEachScaleTheWindowShowsTheBackdropPixelForPixel)
+{
+    struct Case {
+        const char *scale, *set;
+        int width, height;
+    } cases[] = {{"1", "", 560, 440}, {"2", "2x/", 1120, 880}, {"1.5", "2x/", 840, 660}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("scale ") + c.scale);
+        LauncherSandbox s = make_launcher_sandbox();
+        ChildResult r = run_in_child(
+            [&c] {
+                show_launcher();
+                pointer_to(5, 5);
+                GdkPixbuf *shown = grab_window();
+                save(shown, std::string("scale-") + c.scale);
+                GdkPixbuf *backdrop = picture(std::string(c.set) + "backdrop.xpm");
+                GdkPixbuf *expected =
+                    gdk_pixbuf_scale_simple(backdrop, c.width, c.height, GDK_INTERP_BILINEAR);
+                printf("size=%dx%d backdrop=%d\n", backdrop_widget_size().width,
+                       backdrop_widget_size().height, same_pixels(shown, expected));
+                if (std::string(c.scale) == "1.5")
+                    return;
+                // Every look, pixel for pixel, where its button is.
+                std::string looks;
+                for (int i = 0; i < HOTSPOT_COUNT; i++) {
+                    const Hotspot &h = hotspot_table[i];
+                    WindowRect at = table_to_window(h.x, h.y, h.width, h.height);
+                    pointer_to(at.x + at.width / 2, at.y + at.height / 2);
+                    GdkPixbuf *over = grab(at.x, at.y, at.width, at.height);
+                    button("mousedown", 1);
+                    GdkPixbuf *pressed = grab(at.x, at.y, at.width, at.height);
+                    pointer_to(5, 5);
+                    button("mouseup", 1);
+                    looks += same_pixels(over, picture(c.set + std::string(kBases[i]) + "m.xpm"))
+                                 ? '+'
+                                 : '-';
+                    looks += same_pixels(pressed, picture(c.set + std::string(kBases[i]) + "d.xpm"))
+                                 ? '+'
+                                 : '-';
+                }
+                printf("looks %s\n", looks.c_str());
+            },
+            with_scale(launcher_env(s), c.scale), 120);
+        std::string expected =
+            "size=" + std::to_string(c.width) + "x" + std::to_string(c.height) + " backdrop=1\n";
+        if (std::string(c.scale) != "1.5")
+            expected += "looks " + std::string(2 * HOTSPOT_COUNT, '+') + "\n";
+        EXPECT_EQ(r.out, expected) << r.err;
+        remove_tree(s.root);
+    }
+}
+
+// Play's rectangle in the table runs from x 48 to 218 and y 102 to 150, both
+// edges inside; the window pixels whose table pixel lies there are inside.
+TEST(Backdrop, AtOtherScalesPlaysEdgesAreTheTables)
+{
+    struct Case {
+        const char *scale;
+        int near_x, near_y, far_x, far_y; // the first and the last window pixels inside
+    } cases[] = {{"2", 96, 204, 437, 301}, {"1.5", 72, 153, 328, 226}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("scale ") + c.scale);
+        LauncherSandbox s = make_launcher_sandbox();
+        ChildResult r = run_in_child(
+            [&c] {
+                show_launcher();
+                auto look_at = [](const char *what, int x, int y) {
+                    pointer_to(x, y);
+                    printf("%-10s %d\n", what, hotspot_table[0].state);
+                };
+                look_at("near", c.near_x, c.near_y);
+                look_at("left", c.near_x - 1, c.near_y);
+                look_at("above", c.near_x, c.near_y - 1);
+                look_at("far", c.far_x, c.far_y);
+                look_at("right", c.far_x + 1, c.far_y);
+                look_at("below", c.far_x, c.far_y + 1);
+                // A click just outside does nothing; one on the far corner starts the game.
+                button("click", 1);
+                look_at("far", c.far_x, c.far_y);
                 button("mousedown", 1);
-                GdkPixbuf *pressed = grab_window();
-                pointer_to(5, 5); // leave before letting go: no action
+                printf("pressed    %d\n", hotspot_table[0].state);
                 button("mouseup", 1);
-                save(over, std::string("hover-") + kBases[i]);
-                save(pressed, std::string("pressed-") + kBases[i]);
-                std::string over_box = difference_box(normal, over);
-                std::string pressed_box = difference_box(normal, pressed);
-                std::string between = difference_box(over, pressed);
-                printf("%s %d %d %d\n", kBases[i], inside_box(over_box, h),
-                       inside_box(pressed_box, h), inside_box(between, h));
-                g_object_unref(over);
-                g_object_unref(pressed);
-            }
-            // Covering the window and uncovering it repaints what was there,
-            // the latest light and frame included.
-            animate_backdrop(nullptr);
-            animate_backdrop(nullptr);
-            pointer_to(100, 120);
-            settle();
-            GdkPixbuf *before = grab_window();
-            GtkWidget *cover = gtk_window_new(GTK_WINDOW_POPUP);
-            gint ox, oy;
-            gdk_window_get_origin(backdrop()->window, &ox, &oy);
-            gtk_window_move(GTK_WINDOW(cover), ox, oy);
-            gtk_window_resize(GTK_WINDOW(cover), 560, 440);
-            gtk_widget_show(cover);
-            settle();
-            GdkPixbuf *covered = grab_window();
-            gtk_widget_destroy(cover);
-            settle();
-            GdkPixbuf *after = grab_window();
-            printf("covered differs=%d repainted=%d\n", !same_pixels(before, covered),
-                   same_pixels(before, after));
-        },
-        launcher_env(s), 120);
-    std::string expected;
-    for (const char *base : kBases)
-        expected += std::string(base) + " 1 1 1\n";
-    EXPECT_EQ(r.out, expected + "covered differs=1 repainted=1\n") << r.err;
-    remove_tree(s.root);
+                printf("still running\n");
+            },
+            with_scale(launcher_env(s), c.scale));
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "near       1\nleft       0\nabove      0\nfar        1\n"
+                         "right      0\nbelow      0\nfar        1\npressed    2\n")
+            << r.err;
+        EXPECT_EQ(wait_for_file(s.log), "<--rend_glide> \n");
+        remove_tree(s.root);
+    }
 }
 
 TEST(Backdrop, EscapeEndsTheLauncherOtherKeysDoNot)
@@ -361,26 +501,41 @@ TEST(Backdrop, EscapeEndsTheLauncherOtherKeysDoNot)
     remove_tree(s.root);
 }
 
-TEST(Backdrop, FirstMissingPictureEndsWith2)
+TEST(Backdrop, FirstMissingPictureOfTheSetInUseEndsWith2)
 {
-    LauncherSandbox s = make_launcher_sandbox();
-    // The data directory without "ombrixd.xpm" and "vornd.xpm": the Vorn
-    // button's pictures are loaded before the Ombrix button's.
-    std::string data = s.root + "/data";
-    mkdir(data.c_str(), 0755);
-    mkdir((data + "/pixmaps").c_str(), 0755);
-    symlink(SOURCE_DIR "/data/tharnaxlaunch.glade", (data + "/tharnaxlaunch.glade").c_str());
-    GDir *dir = g_dir_open(SOURCE_DIR "/data/pixmaps", 0, NULL);
-    for (const gchar *name = g_dir_read_name(dir); name; name = g_dir_read_name(dir))
-        if (std::string(name) != "vornd.xpm" && std::string(name) != "ombrixd.xpm")
-            symlink((SOURCE_DIR "/data/pixmaps/" + std::string(name)).c_str(),
-                    (data + "/pixmaps/" + name).c_str());
-    g_dir_close(dir);
-    RunningProgram p = start_program({LAUNCHER}, launcher_env(s, data));
-    ChildResult r = finish_program(p, 20);
-    EXPECT_EQ(r.exit_code, 2);
-    std::string message = "Could not load pixmap [" + data + "/pixmaps/vornd.xpm]!\n";
-    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), message.size())), message)
-        << r.err;
-    remove_tree(s.root);
+    struct Case {
+        const char *scale, *set;
+    } cases[] = {{"1", ""}, {"2", "2x/"}, {"1.5", "2x/"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("scale ") + c.scale);
+        LauncherSandbox s = make_launcher_sandbox();
+        // The set in use without "ombrixd.xpm" and "vornd.xpm" (the Vorn
+        // button's pictures are loaded before the Ombrix button's), the
+        // other set whole.
+        std::string data = s.root + "/data";
+        mkdir(data.c_str(), 0755);
+        symlink(SOURCE_DIR "/data/tharnaxlaunch.glade", (data + "/tharnaxlaunch.glade").c_str());
+        for (const char *set : {"", "2x/"}) {
+            std::string from = SOURCE_DIR "/data/pixmaps/" + std::string(set);
+            std::string to = data + "/pixmaps/" + set;
+            mkdir(to.c_str(), 0755);
+            GDir *dir = g_dir_open(from.c_str(), 0, NULL);
+            for (const gchar *name = g_dir_read_name(dir); name; name = g_dir_read_name(dir)) {
+                std::string file = name;
+                bool left_out =
+                    set == std::string(c.set) && (file == "vornd.xpm" || file == "ombrixd.xpm");
+                if (g_str_has_suffix(name, ".xpm") && !left_out)
+                    symlink((from + file).c_str(), (to + file).c_str());
+            }
+            g_dir_close(dir);
+        }
+        RunningProgram p = start_program({LAUNCHER}, with_scale(launcher_env(s, data), c.scale));
+        ChildResult r = finish_program(p, 20);
+        EXPECT_EQ(r.exit_code, 2);
+        std::string message =
+            "Could not load pixmap [" + data + "/pixmaps/" + c.set + "vornd.xpm]!\n";
+        EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), message.size())), message)
+            << r.err;
+        remove_tree(s.root);
+    }
 }

@@ -187,7 +187,8 @@ TEST(Install, InstalledLauncherStartsThroughItsLink)
     for (const char *file :
          {"/bin/tharnaxlaunch", "/lib/tharnaxlaunch/tharnaxlaunch",
           "/lib/tharnaxlaunch/tharnaxlaunch.glade", "/lib/tharnaxlaunch/pixmaps/backdrop.xpm",
-          "/lib/tharnaxlaunch/pixmaps/powerd.xpm", "/share/applications/tharnaxlaunch.desktop",
+          "/lib/tharnaxlaunch/pixmaps/powerd.xpm", "/lib/tharnaxlaunch/pixmaps/2x/backdrop.xpm",
+          "/lib/tharnaxlaunch/pixmaps/2x/powerd.xpm", "/share/applications/tharnaxlaunch.desktop",
           "/share/icons/hicolor/48x48/apps/tharnaxlaunch.png", "/include/vorn.h", "/lib/libvorn.a",
           "/lib/pkgconfig/vorn.pc"})
         EXPECT_TRUE(file_exists(prefix + file)) << file;

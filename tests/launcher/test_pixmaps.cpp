@@ -1,6 +1,7 @@
-// The pictures the launcher loads from data/pixmaps: each one must be there,
-// parse, have the size it is drawn at, and fit the backdrop under it, because
-// the launcher copies the pictures over the backdrop without any mask.
+// The pictures the launcher loads from data/pixmaps, in both sets (1x, and
+// 2x in data/pixmaps/2x): each one must be there, parse, have the size it is
+// drawn at, and fit the backdrop under it, because the launcher copies the
+// pictures over the backdrop without any mask.
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ struct Picture {
     Placement placement;
 };
 
-// Every file the launcher loads, where it draws it and how large.
+// Every file the launcher loads, where it draws it and how large in the 1x set.
 const Picture kPictures[] = {
     {"backdrop.xpm", 0, 0, 560, 440, kBackdrop},
     {"lighton.xpm", 400, 0, 160, 45, kShownAtStart},
@@ -69,14 +70,22 @@ const Picture kPictures[] = {
     {"powerd.xpm", 410, 385, 120, 33, kDrawnOver},
 };
 
+// The two sets: their directory under data/pixmaps and their size.
+struct PictureSet {
+    const char *dir;
+    int factor;
+};
+const PictureSet kSets[] = {{"", 1}, {"2x/", 2}};
+
 // A look or frame that changes less than this share of its inside would hardly
 // be seen to change.
 const double kMinChangedShare = 0.15;
 
-// Loads a picture from the source tree's data/pixmaps; null with the reason on failure.
-GdkPixbuf *load_picture(const char *file, std::string *reason)
+// Loads a picture of a set from the source tree's data/pixmaps; null with the
+// reason on failure.
+GdkPixbuf *load_picture(const PictureSet &set, const std::string &file, std::string *reason)
 {
-    std::string path = std::string(SOURCE_DIR) + "/data/pixmaps/" + file;
+    std::string path = std::string(SOURCE_DIR) + "/data/pixmaps/" + set.dir + file;
     GError *error = nullptr;
     GdkPixbuf *pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
     if (pixbuf == nullptr) {
@@ -97,37 +106,39 @@ unsigned rgb_at(GdkPixbuf *pixbuf, int x, int y)
 
 TEST(Pixmaps, EveryPictureTheLauncherLoadsParsesAtItsDrawnSize)
 {
-    for (const Picture &picture : kPictures) {
-        SCOPED_TRACE(picture.file);
-        std::string reason;
-        GdkPixbuf *pixbuf = load_picture(picture.file, &reason);
-        ASSERT_NE(pixbuf, nullptr) << reason;
-        EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), picture.width);
-        EXPECT_EQ(gdk_pixbuf_get_height(pixbuf), picture.height);
-        g_object_unref(pixbuf);
-    }
+    for (const PictureSet &set : kSets)
+        for (const Picture &picture : kPictures) {
+            SCOPED_TRACE(std::string(set.dir) + picture.file);
+            std::string reason;
+            GdkPixbuf *pixbuf = load_picture(set, picture.file, &reason);
+            ASSERT_NE(pixbuf, nullptr) << reason;
+            EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), picture.width * set.factor);
+            EXPECT_EQ(gdk_pixbuf_get_height(pixbuf), picture.height * set.factor);
+            g_object_unref(pixbuf);
+        }
 }
 
 // Compares a picture with the backdrop at its place: the outermost ring of
 // pixels must match so that it blends in; inside it must match when the backdrop
 // already shows it, and differ clearly when it replaces the place later.
-void expect_fits_backdrop(GdkPixbuf *backdrop, const Picture &picture)
+void expect_fits_backdrop(const PictureSet &set, GdkPixbuf *backdrop, const Picture &picture)
 {
-    ASSERT_LE(picture.x + picture.width, gdk_pixbuf_get_width(backdrop));
-    ASSERT_LE(picture.y + picture.height, gdk_pixbuf_get_height(backdrop));
+    int left = picture.x * set.factor, top = picture.y * set.factor;
+    int width = picture.width * set.factor, height = picture.height * set.factor;
+    ASSERT_LE(left + width, gdk_pixbuf_get_width(backdrop));
+    ASSERT_LE(top + height, gdk_pixbuf_get_height(backdrop));
     std::string reason;
-    GdkPixbuf *pixbuf = load_picture(picture.file, &reason);
+    GdkPixbuf *pixbuf = load_picture(set, picture.file, &reason);
     ASSERT_NE(pixbuf, nullptr) << reason;
-    if (gdk_pixbuf_get_width(pixbuf) != picture.width ||
-        gdk_pixbuf_get_height(pixbuf) != picture.height) {
+    if (gdk_pixbuf_get_width(pixbuf) != width || gdk_pixbuf_get_height(pixbuf) != height) {
         g_object_unref(pixbuf);
         FAIL() << "wrong size";
     }
     int changed_inside = 0, changed_on_ring = 0;
-    for (int y = 0; y < picture.height; y++) {
-        for (int x = 0; x < picture.width; x++) {
-            bool on_ring = x == 0 || y == 0 || x == picture.width - 1 || y == picture.height - 1;
-            if (rgb_at(pixbuf, x, y) != rgb_at(backdrop, picture.x + x, picture.y + y))
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            bool on_ring = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            if (rgb_at(pixbuf, x, y) != rgb_at(backdrop, left + x, top + y))
                 (on_ring ? changed_on_ring : changed_inside)++;
         }
     }
@@ -136,7 +147,7 @@ void expect_fits_backdrop(GdkPixbuf *backdrop, const Picture &picture)
     if (picture.placement == kShownAtStart) {
         EXPECT_EQ(changed_inside, 0) << "differs from what the backdrop shows there";
     } else {
-        int inside = (picture.width - 2) * (picture.height - 2);
+        int inside = (width - 2) * (height - 2);
         EXPECT_GE(changed_inside, kMinChangedShare * inside)
             << "hardly differs from the backdrop: " << changed_inside << " of " << inside
             << " pixels";
@@ -145,38 +156,42 @@ void expect_fits_backdrop(GdkPixbuf *backdrop, const Picture &picture)
 
 TEST(Pixmaps, PicturesMatchTheBackdropAtTheirPlaceAndChangeOnlyInside)
 {
-    std::string reason;
-    GdkPixbuf *backdrop = load_picture("backdrop.xpm", &reason);
-    ASSERT_NE(backdrop, nullptr) << reason;
-    for (const Picture &picture : kPictures) {
-        if (picture.placement == kBackdrop)
-            continue;
-        SCOPED_TRACE(picture.file);
-        expect_fits_backdrop(backdrop, picture);
+    for (const PictureSet &set : kSets) {
+        std::string reason;
+        GdkPixbuf *backdrop = load_picture(set, "backdrop.xpm", &reason);
+        ASSERT_NE(backdrop, nullptr) << reason;
+        for (const Picture &picture : kPictures) {
+            if (picture.placement == kBackdrop)
+                continue;
+            SCOPED_TRACE(std::string(set.dir) + picture.file);
+            expect_fits_backdrop(set, backdrop, picture);
+        }
+        g_object_unref(backdrop);
     }
-    g_object_unref(backdrop);
 }
 
 // The animation is a loop: each frame, and the first after the last, moves on.
 TEST(Pixmaps, EachAnimationFrameDiffersFromTheOneBefore)
 {
-    GdkPixbuf *frames[9];
-    std::string reason;
-    for (int i = 0; i < 9; i++) {
-        std::string file = "anim" + std::to_string(i) + ".xpm";
-        frames[i] = load_picture(file.c_str(), &reason);
-        ASSERT_NE(frames[i], nullptr) << reason;
+    for (const PictureSet &set : kSets) {
+        GdkPixbuf *frames[9];
+        std::string reason;
+        for (int i = 0; i < 9; i++) {
+            frames[i] = load_picture(set, "anim" + std::to_string(i) + ".xpm", &reason);
+            ASSERT_NE(frames[i], nullptr) << reason;
+        }
+        int side = 64 * set.factor;
+        for (int i = 0; i < 9; i++) {
+            GdkPixbuf *before = frames[(i + 8) % 9];
+            int changed = 0;
+            for (int y = 0; y < side; y++)
+                for (int x = 0; x < side; x++)
+                    changed += rgb_at(frames[i], x, y) != rgb_at(before, x, y);
+            EXPECT_GE(changed, kMinChangedShare * side * side) << set.dir << "frame " << i;
+        }
+        for (GdkPixbuf *frame : frames)
+            g_object_unref(frame);
     }
-    for (int i = 0; i < 9; i++) {
-        GdkPixbuf *before = frames[(i + 8) % 9];
-        int changed = 0;
-        for (int y = 0; y < 64; y++)
-            for (int x = 0; x < 64; x++)
-                changed += rgb_at(frames[i], x, y) != rgb_at(before, x, y);
-        EXPECT_GE(changed, kMinChangedShare * 64 * 64) << "frame " << i;
-    }
-    for (GdkPixbuf *frame : frames)
-        g_object_unref(frame);
 }
 
 } // namespace

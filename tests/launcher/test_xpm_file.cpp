@@ -68,3 +68,88 @@ TEST(XpmFile, WellFormedAndRefused)
     EXPECT_EQ(read_xpm_strings((dir + "/missing.xpm").c_str()), nullptr);
     remove_tree(dir);
 }
+
+namespace
+{
+
+// The colour of every pixel, as a pixmap made of the picture shows it: a
+// transparent pixel, which GDK decodes as black, shows black.
+std::vector<unsigned> rgb_pixels(GdkPixbuf *picture)
+{
+    std::vector<unsigned> pixels;
+    int channels = gdk_pixbuf_get_n_channels(picture);
+    for (int y = 0; y < gdk_pixbuf_get_height(picture); y++)
+        for (int x = 0; x < gdk_pixbuf_get_width(picture); x++) {
+            const guchar *p = gdk_pixbuf_get_pixels(picture) +
+                              y * gdk_pixbuf_get_rowstride(picture) + x * channels;
+            pixels.push_back(unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2]);
+        }
+    return pixels;
+}
+
+// Compares read_xpm_picture with GDK's own file loader on one file.
+void expect_decoded_as_gdk_does(const std::string &path)
+{
+    GdkPixbuf *ours = read_xpm_picture(path.c_str());
+    GdkPixbuf *gdks = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+    ASSERT_NE(gdks, nullptr);
+    ASSERT_NE(ours, nullptr);
+    EXPECT_FALSE(gdk_pixbuf_get_has_alpha(ours));
+    EXPECT_EQ(gdk_pixbuf_get_width(ours), gdk_pixbuf_get_width(gdks));
+    EXPECT_EQ(gdk_pixbuf_get_height(ours), gdk_pixbuf_get_height(gdks));
+    EXPECT_TRUE(rgb_pixels(ours) == rgb_pixels(gdks));
+    g_object_unref(ours);
+    g_object_unref(gdks);
+}
+
+} // namespace
+
+TEST(XpmFile, PicturesDecodeAsGdkDecodesThem)
+{
+    std::string dir = make_temp_dir();
+    struct Case {
+        const char *what;
+        std::vector<std::string> strings;
+    } cases[] = {
+        {"two characters per pixel",
+         {"3 2 3 2", "aa c #000000", "ab c #FFfFfF", "ba c #12ab9C", "aaabba", "babaab"}},
+        {"one character per pixel", {"3 2 2 1", "a c #102030", "b c #A0B0C0", "aba", "bab"}},
+        {"blanks in codes and around colours",
+         {"2 1 2 2", "   c #0000FF ", " x\tc\t#00FF00", "   x"}},
+        {"a code defined twice", {"2 1 3 1", "a c #FF0000", "b c #00FF00", "a c #0000FF", "ab"}},
+        {"a code not defined", {"2 1 2 1", "a c #FF0000", "b c #00FF00", "bz"}},
+        {"a named colour", {"2 1 2 1", "a c red", "b c #00FF00", "ab"}},
+        {"a transparent colour", {"2 1 2 1", "a c None", "b c #00FF00", "ab"}},
+        {"other keys beside c", {"2 1 2 1", "a m white c #336699", "b c #00FF00 s green", "ab"}},
+        {"other lengths of hex", {"2 1 2 1", "a c #F80", "b c #FFFF80800000", "ab"}},
+        {"not hex", {"2 1 2 1", "a c #GG0000", "b c #00FF00", "ab"}},
+        {"three characters per pixel", {"2 1 2 3", "a.a c #FF0000", "b.b c #00FF00", "a.ab.b"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = kHead;
+        for (const std::string &s : c.strings)
+            text += "\"" + s + "\",\n";
+        write_file(dir + "/p.xpm", text + "};\n");
+        expect_decoded_as_gdk_does(dir + "/p.xpm");
+    }
+    remove_tree(dir);
+}
+
+TEST(XpmFile, TheLaunchersPicturesDecodeAsGdkDecodesThem)
+{
+    for (const char *set : {"", "2x/"}) {
+        std::string dir = std::string(SOURCE_DIR "/data/pixmaps/") + set;
+        GDir *listing = g_dir_open(dir.c_str(), 0, nullptr);
+        ASSERT_NE(listing, nullptr) << dir;
+        int count = 0;
+        for (const gchar *name = g_dir_read_name(listing); name; name = g_dir_read_name(listing))
+            if (g_str_has_suffix(name, ".xpm")) {
+                SCOPED_TRACE(dir + name);
+                expect_decoded_as_gdk_does(dir + name);
+                count++;
+            }
+        g_dir_close(listing);
+        EXPECT_EQ(count, 42) << dir;
+    }
+}

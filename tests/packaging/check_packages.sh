@@ -33,6 +33,7 @@ tharnax-launcher usr/bin/tharnaxlaunch
 tharnax-launcher usr/lib/tharnaxlaunch/tharnaxlaunch
 tharnax-launcher usr/lib/tharnaxlaunch/tharnaxlaunch.glade
 tharnax-launcher usr/lib/tharnaxlaunch/pixmaps/backdrop.xpm
+tharnax-launcher usr/lib/tharnaxlaunch/pixmaps/2x/backdrop.xpm
 tharnax-launcher usr/share/applications/tharnaxlaunch.desktop
 tharnax-launcher usr/share/icons/hicolor/48x48/apps/tharnaxlaunch.png
 tharnax-launcher usr/share/metainfo/com.example.vorn.tharnaxlaunch.metainfo.xml

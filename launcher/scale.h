@@ -1,0 +1,47 @@
+// How large the launcher is drawn. One factor, from the player's setting or
+// the screen's density, scales the window and everything painted in it.
+// Drawing goes from the hotspot table's pixels to window pixels; pointer
+// positions come back the other way, so that every hit test stays the
+// table's own. The pictures come in sets painted at 1x and 2x: the set
+// nearest to the factor is drawn, smoothly scaled when it is not its own.
+#pragma once
+
+// Scales are kept in hundredths (150 is 1.5), so that the mapping between
+// window and table pixels is exact.
+const int SCALE_ONE = 100;
+const int SCALE_MIN = 100, SCALE_MAX = 400;
+
+// A rectangle in window pixels.
+struct WindowRect {
+    int x, y, width, height;
+};
+
+// Finds the scale once the display is open and before any window is shown:
+// THARNAX_SCALE, else GDK_SCALE, else the X resource Xft.dpi, else 1. At
+// any scale but 1 the launcher's dialogs get their text at the same scale.
+void init_launcher_scale(void);
+
+// The scale in hundredths that these settings give, in that order of
+// precedence; each may be null or empty (not set). A THARNAX_SCALE that is
+// not a number from 1 to 4 is reported on standard error and passed over; so
+// is, quietly, a GDK_SCALE. Xft.dpi gives 2 from 192 up, 1.5 from 144 up.
+int scale_from_settings(const char *tharnax_scale, const char *gdk_scale, const char *xft_dpi);
+
+// The scale in hundredths, SCALE_ONE until init_launcher_scale has run.
+int launcher_scale(void);
+void set_launcher_scale(int hundredths);
+
+// A window coordinate as the table's coordinate: floor(window / scale), the
+// table pixel under the window pixel's top left corner. At 1.5, window
+// pixels 72 and 73 are table pixel 48, 74 is 49; at 2, 96 and 97 are 48.
+double window_to_table(double window_coordinate);
+
+// The window pixels that a rectangle of the table covers, wholly or in part:
+// from floor(x * scale) to ceil((x + width) * scale), the same for y.
+WindowRect table_to_window(double x, double y, int width, int height);
+
+// The picture set drawn nearest to the scale: 1 up to 1.41 (1x scaled up
+// less than 2x would be scaled down), else 2. Its directory under the data
+// directory is "pixmaps/" or "pixmaps/2x/".
+int picture_set_factor(void);
+const char *picture_set_dir(void);
