@@ -147,6 +147,9 @@ void update_hotspot(int index, double px, double py)
 
 gboolean animate_backdrop(gpointer)
 {
+    // Hidden while a game starts: nothing to show, nothing to spend.
+    if (!GTK_WIDGET_VISIBLE(gtk_widget_get_toplevel(backdrop_widget)))
+        return TRUE;
     GdkGC *gc = gdk_gc_new(backdrop_widget->window);
     draw_on_backdrop(gc, anim_frames[anim_frame], ANIM_X, ANIM_Y, ANIM_SIZE, ANIM_SIZE);
     anim_frame = anim_frame + 1 > ANIM_FRAME_COUNT - 1 ? 0 : anim_frame + 1;
