@@ -1,10 +1,11 @@
 // What the backdrop's ten buttons do: start the game, open the options, open
 // web pages and the README in the browser, uninstall the game, quit.
 //
-// Every command runs in the background (" &"), so the shell accepts it even
-// when the program it names is missing. The programs are therefore looked up
-// in PATH first, and a missing one is said out loud instead of the click
-// silently doing nothing.
+// The browser and terminal commands run in the background, so the shell
+// accepts them even when the program they name is missing. The programs are
+// therefore looked up in PATH first, and a missing one is said out loud
+// instead of the click silently doing nothing.
+#include "game_run.h"
 #include "launcher.h"
 #include "shell_word.h"
 #include "web_addresses.h"
@@ -147,9 +148,10 @@ static const char *dedicated_server_terminal(void)
     return NULL;
 }
 
-/* Starts the game in the background and ends the launcher once the shell
- * has taken the command; on any failure the launcher stays open. The
- * command line is already quoted where it needs to be. */
+/* Starts the game, or a dedicated server in a terminal window, and watches
+ * its first seconds (game_run.cpp); the launcher ends once it is under way.
+ * On any failure the launcher stays open. The command line is already
+ * quoted where it needs to be. */
 static void launch_game(void)
 {
     if (launch_command[0] == '\0') {
@@ -162,6 +164,7 @@ static void launch_game(void)
         return;
     }
     char command[GAME_COMMAND_SIZE] = "";
+    char name[64] = "Tharnax";
     int fits = 1;
     // The mode decides, not the line: a path may well hold "--dedicated".
     if (launch_dedicated_server) {
@@ -170,16 +173,13 @@ static void launch_game(void)
             do_message_box(GAME_START_FAILED);
             return;
         }
+        snprintf(name, sizeof name, "The dedicated server's terminal (%s)", terminal);
         fits = append_text(command, sizeof command, terminal) &&
                append_text(command, sizeof command, TERMINAL_ARGUMENTS);
     }
-    fits = fits && append_text(command, sizeof command, launch_command) &&
-           append_text(command, sizeof command, " &");
-    if (!fits || system(command) != 0) {
+    fits = fits && append_text(command, sizeof command, launch_command);
+    if (!fits || !run_game(command, name))
         do_message_box(GAME_START_FAILED);
-        return;
-    }
-    exit(0);
 }
 
 /* Runs the game's own uninstall script after two confirmations, and waits

@@ -169,6 +169,9 @@ void update_hotspot(int index, double px, double py)
 
 gboolean animate_backdrop(gpointer)
 {
+    // Hidden while a game starts: nothing to show, nothing to spend.
+    if (!GTK_WIDGET_VISIBLE(gtk_widget_get_toplevel(backdrop_widget)))
+        return TRUE;
     GdkGC *gc = gdk_gc_new(backdrop_widget->window);
     draw_on_backdrop(gc, anim_frames[anim_frame],
                      table_to_window(ANIM_X, ANIM_Y, ANIM_SIZE, ANIM_SIZE));

@@ -4,6 +4,7 @@
 //
 // PATH holds only the sandbox and a directory with sh, so that what is found
 // (or missing) does not depend on the programs of the machine.
+#include "backdrop.h"
 #include "launcher.h"
 #include "launcher_test_util.h"
 #include "web_addresses.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,9 +115,46 @@ void set_launch_command(const char *options, bool dedicated_server)
     launch_dedicated_server = dedicated_server;
 }
 
+std::string repeat(const std::string &text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; i++)
+        result += text;
+    return result;
+}
+
 std::string netscape_remote_line(const std::string &url)
 {
     return "<-remote> <openURL(" + url + ",new-window)> ";
+}
+
+// The launcher's window as the player sees it, with the command line and
+// mode as the options dialog leaves them. Says when the window hides and
+// comes back, and whether the backdrop moved in between.
+int frame_when_hidden, light_when_hidden;
+
+void on_main_window_hide(GtkWidget *, gpointer)
+{
+    frame_when_hidden = anim_frame;
+    light_when_hidden = light_counter;
+    printf("window hidden\n");
+}
+
+void on_main_window_show(GtkWidget *, gpointer)
+{
+    // Either may come round to where it was, but not both in a few seconds.
+    bool still = anim_frame == frame_when_hidden && light_counter == light_when_hidden;
+    printf("window back, backdrop still while hidden: %s\n", still ? "yes" : "no");
+}
+
+void show_window_for_play(const char *options, bool dedicated_server)
+{
+    start_with_player();
+    GtkWidget *window = _widget("MainWindow");
+    gtk_widget_show(window);
+    g_signal_connect(window, "hide", G_CALLBACK(on_main_window_hide), nullptr);
+    g_signal_connect(window, "show", G_CALLBACK(on_main_window_show), nullptr);
+    set_launch_command(options, dedicated_server);
 }
 
 } // namespace
@@ -312,7 +351,6 @@ TEST(Game, FailuresKeepTheLauncherOpenAndRunNothing)
          "tharnaxlaunch: the game %s is no longer executable\n"},
         {"no terminal for the server", kServer, false, GAME_START_FAILED,
          "tharnaxlaunch: no terminal (xterm or x-terminal-emulator) found in PATH\n"},
-        {"the shell refuses the line", " --rend_glide (", false, GAME_START_FAILED, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,6 +376,159 @@ TEST(Game, FailuresKeepTheLauncherOpenAndRunNothing)
         EXPECT_EQ(settled_lines(s.log, 0), std::vector<std::string>{});
         remove_tree(s.root);
     }
+}
+
+// A game (or the server's terminal) that ends with a failure in its first
+// seconds brings the window back with what it said, and the launcher stays.
+TEST(Game, ThatEndsAtOnceBringsTheWindowBackWithItsLastWords)
+{
+    static const char kLibrary[] = "/opt/tharnax/tharnax: error while loading shared libraries: "
+                                   "libfoo.so.1: cannot open shared object file: No such file or "
+                                   "directory";
+    const std::string kMissingLibrary = "echo '" + std::string(kLibrary) + "' >&2";
+    const std::vector<std::string> kAsLogged; // the log's lines, as they are
+    struct Case {
+        const char *what;
+        const char *options;
+        bool dedicated_server;
+        std::string game;  // shell lines of the stub game, then it exits with
+        int game_status;   // this
+        const char *xterm; // shell lines of a stub xterm, if there is one
+        bool log_blocked;  // no log can be created
+        std::string log_holds;
+        std::string header;
+        std::vector<std::string> shown; // the lines of the message
+    } cases[] = {
+        {"a missing shared library", " --rend_glide", false, kMissingLibrary, 127, nullptr, false,
+         kLibrary, "Tharnax ended at once (status 127).", kAsLogged},
+        {"killed by a signal", " --rend_glide", false, "kill -KILL $$", 0, nullptr, false, "",
+         "Tharnax ended at once (killed by signal 9: Killed).", kAsLogged},
+        {"the dedicated server's terminal fails", " --dedicated Dedicated.cfg", true, "", 0,
+         "echo \"xterm: Xt error: Can't open display: :99\" >&2\nexit 1", false,
+         "xterm: Xt error: Can't open display: :99",
+         "The dedicated server's terminal (xterm) ended at once (status 1).", kAsLogged},
+        {"the shell refuses the line", " --rend_glide (", false, "", 0, nullptr, false,
+         "Syntax error", "Tharnax ended at once (status 2).", kAsLogged},
+        // The last ten lines that are not blank, from the end of a long log,
+        // cut to 160 characters, invalid and control characters made
+        // visible; the window stays hidden, and the backdrop still, for as
+        // long as the game runs.
+        {"much output, some of it not text, after half a second",
+         " --rend_glide",
+         false,
+         "i=1; while [ $i -le 2000 ]; do echo \"line $i\"; i=$((i + 1)); done\n"
+         "printf 'bad \\377 byte\\033[0m\\tend\\r\\n'\n"
+         "printf '%0200d\\n' 0 | /usr/bin/sed 's/0/\xC3\xA9/g'\n"
+         "printf '\\n  \\n\\r\\n'\n"
+         "/usr/bin/sleep 0.5",
+         3,
+         nullptr,
+         false,
+         "line 2000\n",
+         "Tharnax ended at once (status 3).",
+         {"line 1993", "line 1994", "line 1995", "line 1996", "line 1997", "line 1998", "line 1999",
+          "line 2000", "bad \xEF\xBF\xBD byte\xEF\xBF\xBD[0m end",
+          repeat("\xC3\xA9", 159) + "\xE2\x80\xA6"}},
+        {"no log can be created",
+         " --rend_glide",
+         false,
+         kMissingLibrary,
+         127,
+         nullptr,
+         true,
+         "",
+         "Tharnax ended at once (status 127).",
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LauncherSandbox s = make_launcher_sandbox();
+        write_recording_stub(s.bin + "/tharnax", s.log, c.game_status, c.game);
+        if (c.xterm)
+            write_recording_stub(s.bin + "/xterm", s.root + "/xterm.log", 0, c.xterm);
+        std::string log = s.prefs + "/last-run.log";
+        if (c.log_blocked) {
+            mkdir(log.c_str(), 0755);
+            mkdir((log + ".1").c_str(), 0755);
+            write_file(log + ".1/kept", "");
+        }
+        ChildResult r = run_in_child(
+            [&] {
+                show_window_for_play(c.options, c.dedicated_server);
+                run_action(0);
+                printf("window shown=%d\nreturned\n",
+                       GTK_WIDGET_VISIBLE(_widget("MainWindow")) ? 1 : 0);
+            },
+            actions_env(s));
+
+        std::string logged = c.log_blocked ? "" : read_file(log);
+        EXPECT_NE(logged.find(c.log_holds), std::string::npos) << logged;
+        std::vector<std::string> shown = c.shown.empty() ? split_lines(logged) : c.shown;
+        std::string message = c.header + "\n";
+        for (const std::string &line : shown)
+            message += "\n" + line;
+        if (c.log_blocked)
+            message += "\nIts output went to the launcher's standard error.";
+        else if (shown.empty())
+            message += "\nIt wrote nothing. Its log is " + log;
+        else
+            message += "\n\nThe whole output is in " + log;
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "window hidden\nwindow back, backdrop still while hidden: yes\nmessage: " +
+                             message + "\nwindow shown=1\nreturned\n")
+            << r.err;
+        if (c.log_blocked) {
+            EXPECT_NE(r.err.find("tharnaxlaunch: cannot create " + log +
+                                 ": Is a directory; the game's output goes to standard error\n"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find(kLibrary), std::string::npos) << r.err;
+        }
+        if (c.xterm) {
+            EXPECT_EQ(read_file(s.log), "") << "the stub terminal must not start the game";
+        }
+        remove_tree(s.root);
+    }
+}
+
+// A game still running when the watch is over keeps running in a session of
+// its own, its output in the log and nothing for it to read, and the
+// launcher ends, without waiting for it.
+TEST(Game, ThatKeepsRunningOutlivesTheLauncher)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    std::string facts = s.root + "/facts";
+    write_recording_stub(s.bin + "/tharnax", s.log, 0,
+                         "links=$(/usr/bin/readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                         "printf '%s\\n%s\\n' \"$links\" $$ > '" +
+                             facts + "'\nexec /usr/bin/sleep 10");
+    ChildResult r = run_in_child(
+        [&] {
+            show_window_for_play(" --rend_glide", false);
+            run_action(0);
+            printf("returned\n");
+        },
+        actions_env(s));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "window hidden\n") << r.err;
+    std::vector<std::string> lines = split_lines(read_file(facts));
+    ASSERT_EQ(lines.size(), 4u);
+    std::string log = s.prefs + "/last-run.log";
+    EXPECT_EQ(lines[0], "/dev/null");
+    EXPECT_EQ(lines[1], log);
+    EXPECT_EQ(lines[2], log);
+    int game = atoi(lines[3].c_str());
+    // /proc/<pid>/stat: pid (name) state ppid pgrp session ...
+    std::string stat = read_file("/proc/" + lines[3] + "/stat");
+    char state = '?';
+    int session = 0;
+    sscanf(stat.c_str() + stat.rfind(')') + 1, " %c %*d %*d %d", &state, &session);
+    EXPECT_NE(state, 'Z') << stat;
+    EXPECT_NE(state, '?') << "the game ended with the launcher";
+    EXPECT_EQ(session, game) << stat;
+    if (game > 0)
+        kill(game, SIGKILL);
+    remove_tree(s.root);
 }
 
 TEST(Uninstall, RunsOnlyAfterTwoYesAndReportsTheScriptsResult)

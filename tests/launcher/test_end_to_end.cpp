@@ -160,6 +160,41 @@ TEST(EndToEnd, CancelKeepsTheDefaults)
     remove_tree(s.sandbox.root);
 }
 
+// A game that dies at once brings the window back with the message; once the
+// game is mended, Play starts it and the launcher ends. The log of the run
+// before is kept beside the new one.
+TEST(EndToEnd, AGameThatEndsAtOnceBringsTheWindowBackAndPlayWorksAgain)
+{
+    Session s = start_first_time();
+    ASSERT_NE(s.window, "");
+    std::string game = s.sandbox.bin + "/tharnax";
+    std::string complaint = game + ": error while loading shared libraries: libfoo.so.1: cannot "
+                                   "open shared object file: No such file or directory";
+    write_recording_stub(game, s.sandbox.log, 127, "echo '" + complaint + "' >&2");
+    click_at(s.window, kPlay.x, kPlay.y);
+    std::string box = wait_for_window("^Tharnax Message$");
+    ASSERT_NE(box, "");
+    EXPECT_EQ(visible_windows("^Tharnax$"), std::vector<std::string>{s.window});
+    xdotool({"windowfocus", "--sync", box});
+    xdotool({"key", "--clearmodifiers", "Return"});
+    for (int i = 0; i < 500 && !visible_windows("^Tharnax Message$").empty(); i++)
+        pause_ms(10);
+
+    write_recording_stub(game, s.sandbox.log, 0, "echo started");
+    click_at(s.window, kPlay.x, kPlay.y);
+    ChildResult r = finish_program(s.launcher, 10);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string log = s.sandbox.prefs + "/last-run.log";
+    EXPECT_NE(r.err.find("tharnaxlaunch: Tharnax ended at once (status 127); its output is in " +
+                         log + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(log + ".1"), complaint + "\n");
+    EXPECT_EQ(read_file(log), "started\n");
+    EXPECT_EQ(read_file(s.sandbox.log), "<--rend_glide> \n<--rend_glide> \n");
+    remove_tree(s.sandbox.root);
+}
+
 TEST(EndToEnd, EscapeAndPowerEndTheLauncher)
 {
     for (const char *way : {"escape", "power"}) {

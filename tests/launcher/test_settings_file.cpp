@@ -179,7 +179,10 @@ TEST(SettingsFile, WithoutAUsableFileTheDefaultsAreHeldInMemory)
                                        s.settings + "\n")
             << r.err;
         EXPECT_EQ(wait_for_file(s.log), "<--nosound> <--rend_glide> \n");
-        EXPECT_EQ(names_in(s.prefs), before) << "nothing is created, moved or removed";
+        // Play's log of the game's output is written wherever it can be.
+        std::set<std::string> after = names_in(s.prefs);
+        after.erase("last-run.log");
+        EXPECT_EQ(after, before) << "nothing is created, moved or removed";
         EXPECT_EQ(read_file(s.settings), bytes);
         chmod(s.prefs.c_str(), 0700);
         remove_tree(s.root);
