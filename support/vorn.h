@@ -43,7 +43,27 @@ void        vorn_splitpath(const char *path, char *drive, char *dir, char *file,
 void        vorn_acquireroot(void);
 void        vorn_releaseroot(void);
 
-/* INI files */
+/* INI files
+ *
+ * What is stored is what comes back: for any file that opened and any
+ * changes that were accepted, writing it and reading it back in the same
+ * mode gives the same sections, keys and values (a value of none comes back
+ * as the empty text). vorn_putinistring and vorn_update_iniline refuse, with
+ * 0 and one line on standard error naming the key, what the written form
+ * cannot carry back:
+ *   - a key that is empty or longer than 1023 characters, begins with a
+ *     blank (space or tab), "#", ";" or "[", holds "=" after its first
+ *     character, holds a line end or a carriage return, or ends in a blank;
+ *   - a value longer than 1023 characters, holding a line end or a carriage
+ *     return, or ending in a blank (blanks at its start, "=", "#" and ";"
+ *     are kept);
+ *   - in normal mode, a section name holding "]" or longer than 1023
+ *     characters, and a null section name: a key line there must stand under
+ *     a header (in no-sections mode the section name is not looked at);
+ *   - for vorn_update_iniline, any value on a line without a key.
+ * A file holding a NUL byte does not open: a parse error names its line.
+ * Removing lines never removes the leading section (the lines before the
+ * first header), so the section walk still finds the sections after it. */
 typedef struct IniFile IniFile;
 typedef struct IniLineIterator IniLineIterator;
 typedef int (*IniLineCallback)(IniFile *file, const char *section,
