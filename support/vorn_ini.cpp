@@ -1094,23 +1094,22 @@ int vorn_writeinifile(IniFile *file, const char *path)
         return 0;
     }
 
-    /* a pipe or a device is written, never replaced */
-    Replacement replaced = fd >= 0 && !S_ISREG(old.st_mode)
-                               ? CANNOT_REPLACE
-                               : write_replacement(file, real_target, fd >= 0 ? &old : NULL);
-    int saved;
-    if (replaced != CANNOT_REPLACE)
-        saved = replaced == REPLACED;
-    else if (fd >= 0)
-        saved = write_in_place(file, fd, &old);
-    else {
+    Replacement replaced = CANNOT_REPLACE;
+    if (fd < 0 || S_ISREG(old.st_mode)) /* a pipe or a device is written, never replaced */
+        replaced = write_replacement(file, real_target, fd >= 0 ? &old : NULL);
+    int saved = replaced == REPLACED;
+    if (replaced == CANNOT_REPLACE && fd < 0) {
         perror("INI fopen(wb)"); /* a new file, and its directory takes none */
-        saved = 0;
+    } else if (replaced == CANNOT_REPLACE) {
+        saved = write_in_place(file, fd, &old);
+        if (close(fd) != 0 && saved) {
+            perror("INI fclose");
+            saved = 0;
+        }
+        fd = -1;
     }
-    if (fd >= 0 && close(fd) != 0 && saved && replaced == CANNOT_REPLACE) {
-        perror("INI fclose");
-        saved = 0;
-    }
+    if (fd >= 0)
+        close(fd); /* only opened to see that a plain write could write it */
     if (saved)
         file->changed = 0;
     return saved;
