@@ -1,6 +1,9 @@
 // Fuzz target for the INI store: parses arbitrary bytes in both modes, walks
 // and changes the result, writes it, and checks that what the store writes
-// reads back to the same sections, keys and values.
+// reads back to the same sections, keys and values. An input holding a NUL
+// byte must not open; the bytes before its first NUL are also opened as a
+// file, and the bytes after it are a sequence of changes to apply, accepted
+// or refused, before the same check.
 //
 // Built with clang's libFuzzer by tools/fuzz-ini; fuzz/run_corpus.cpp feeds
 // the saved corpus to the same function as a regression test.
@@ -80,9 +83,10 @@ void write_all(const std::string &path, const uint8_t *data, size_t size)
     CHECK(fclose(f) == 0);
 }
 
-const char *or_none(const char *text)
+// A value of none is written as an empty one.
+const char *as_written(const char *text)
 {
-    return text ? text : "(none)";
+    return text ? text : "";
 }
 
 // Walks one section's key lines; every first occurrence of a key must be the
@@ -97,7 +101,7 @@ void dump_key_lines(IniFile *file, const char *name, std::string &out)
     for (int more = vorn_get_iniline(it, &key, &value); more; more = vorn_next_iniline(it)) {
         CHECK(vorn_get_iniline(it, &key, &value) == 1);
         CHECK(key != nullptr);
-        out += std::string(key) + "=" + or_none(value) + "\n";
+        out += std::string(key) + "=" + as_written(value) + "\n";
         std::string folded = key;
         for (char &c : folded)
             c = (char)tolower((unsigned char)c);
@@ -140,12 +144,10 @@ std::string dump(IniFile *file)
 
 // Writes file, reads the result back in no-sections mode (which accepts
 // every written form) and checks that writing that gives the same bytes.
-void check_rewrite(IniFile *file, bool compare)
+void check_rewrite(IniFile *file)
 {
     CHECK(vorn_writeinifile(file, first_path.c_str()) == 1);
     CHECK(vorn_inihaschanged(file) == 0);
-    if (!compare)
-        return;
     IniFile *again = vorn_openinifile_internal(first_path.c_str(), 1);
     CHECK(again != nullptr);
     CHECK(vorn_writeinifile(again, second_path.c_str()) == 1);
@@ -184,20 +186,18 @@ void change(IniFile *file, const char *first_section, const char *first_key)
     CHECK(vorn_remove_iniline(file, "NEW SECTION", "K") == 1);
 }
 
-void run_mode(int no_sections, bool compare)
+void run_mode(int no_sections)
 {
     IniFile *file = vorn_openinifile_internal(input_path.c_str(), no_sections);
     if (!file)
         return;
     CHECK(vorn_inihaschanged(file) == 0);
     std::string before = dump(file);
-    check_rewrite(file, compare);
-    if (compare) {
-        IniFile *again = vorn_openinifile_internal(first_path.c_str(), no_sections);
-        CHECK(again != nullptr);
-        CHECK(dump(again) == before);
-        vorn_closeinifile(again);
-    }
+    check_rewrite(file);
+    IniFile *again = vorn_openinifile_internal(first_path.c_str(), no_sections);
+    CHECK(again != nullptr);
+    CHECK(dump(again) == before);
+    vorn_closeinifile(again);
 
     const char *section = vorn_begin_inisection(file);
     std::string first_section = section ? section : "";
@@ -208,7 +208,89 @@ void run_mode(int no_sections, bool compare)
         first_key = key;
     vorn_free_iniline(it);
     change(file, first_section.c_str(), first_key.empty() ? nullptr : first_key.c_str());
-    check_rewrite(file, compare);
+    check_rewrite(file);
+    vorn_closeinifile(file);
+}
+
+// ---- changes decoded from the input ----
+
+// Reads a text up to the next NUL byte (or the end) and steps over it.
+std::string take_text(const uint8_t *&at, const uint8_t *end)
+{
+    const uint8_t *stop = (const uint8_t *)memchr(at, 0, (size_t)(end - at));
+    if (!stop)
+        stop = end;
+    std::string text((const char *)at, (size_t)(stop - at));
+    at = stop < end ? stop + 1 : end;
+    return text;
+}
+
+enum ChangeKind { PUT, REMOVE, UPDATE_IN_WALK, REMOVE_IN_WALK };
+
+// One change: a kind byte (bits 0-1 the kind, bit 2 no section name, bit 3
+// no value, bits 4-5 the steps of a walk, bit 6 an update after a removal in
+// a walk), then the section name, the key and the value, each ended by a NUL.
+// A refused change must leave the file as it was; an accepted one must be
+// what a lookup sees.
+void apply_change(IniFile *file, const uint8_t *&at, const uint8_t *end)
+{
+    uint8_t kind = *at++;
+    std::string section_text = take_text(at, end), key = take_text(at, end),
+                value_text = take_text(at, end);
+    const char *section = kind & 4 ? nullptr : section_text.c_str();
+    const char *value = kind & 8 ? nullptr : value_text.c_str();
+    std::string before = dump(file);
+    int was_changed = vorn_inihaschanged(file);
+    int done = 0;
+    switch ((ChangeKind)(kind & 3)) {
+    case PUT:
+        done = vorn_putinistring(file, section, key.c_str(), value);
+        if (done) {
+            const char *found = vorn_getinistring(file, section, key.c_str());
+            CHECK(value ? found && strcmp(found, value) == 0 : !found);
+            CHECK(vorn_inihaschanged(file) == 1);
+        }
+        break;
+    case REMOVE: done = vorn_remove_iniline(file, section, key.c_str()); break;
+    case UPDATE_IN_WALK:
+    case REMOVE_IN_WALK: {
+        IniLineIterator *it = vorn_begin_iniline(file, section);
+        for (int steps = (kind >> 4) & 3; steps > 0; steps--)
+            vorn_next_iniline(it);
+        if ((kind & 3) == UPDATE_IN_WALK) {
+            done = vorn_update_iniline(it, value);
+            CHECK(vorn_inihaschanged(file) == was_changed);
+        } else {
+            done = vorn_get_iniline(it, nullptr, nullptr); // standing on a line: it goes
+            vorn_remove_current_iniline(it);
+            if (kind & 64) // the walk may now stand on a line of any kind
+                done |= vorn_update_iniline(it, value);
+        }
+        vorn_free_iniline(it);
+        break;
+    }
+    }
+    if (!done) {
+        CHECK(dump(file) == before);
+        CHECK(vorn_inihaschanged(file) == was_changed);
+    }
+}
+
+// Opens the file in a mode, applies every change, writes the result and
+// checks that it reads back the same in that mode.
+void run_changes(int no_sections, const uint8_t *changes, const uint8_t *end)
+{
+    IniFile *file = vorn_openinifile_internal(input_path.c_str(), no_sections);
+    if (!file)
+        return;
+    for (const uint8_t *at = changes; at < end;)
+        apply_change(file, at, end);
+    std::string expected = dump(file);
+    check_rewrite(file);
+    IniFile *again = vorn_openinifile_internal(first_path.c_str(), no_sections);
+    CHECK(again != nullptr);
+    CHECK(dump(again) == expected);
+    vorn_closeinifile(again);
     vorn_closeinifile(file);
 }
 
@@ -218,11 +300,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     set_up_once();
     write_all(input_path, data, size);
-    // A NUL byte ends a text early, which can leave a key empty; the written
-    // form has no way to carry an empty key, so such inputs are only parsed,
-    // walked and written, not compared.
-    bool compare = size == 0 || memchr(data, 0, size) == nullptr;
-    run_mode(0, compare);
-    run_mode(1, compare);
+    const uint8_t *nul = size > 0 ? (const uint8_t *)memchr(data, 0, size) : nullptr;
+    if (!nul) {
+        run_mode(0);
+        run_mode(1);
+        return 0;
+    }
+    // a NUL byte would end a key or value early: such a file does not open
+    for (int no_sections = 0; no_sections <= 1; no_sections++)
+        CHECK(vorn_openinifile_internal(input_path.c_str(), no_sections) == nullptr);
+    write_all(input_path, data, (size_t)(nul - data));
+    for (int no_sections = 0; no_sections <= 1; no_sections++)
+        run_changes(no_sections, nul + 1, data + size);
     return 0;
 }

@@ -95,6 +95,18 @@ static const ValuedSwitch valued_switches[] = {
     {"opt_gspyfile", "gspyfile", "opt_gspyfile_path", "gspyfilepath", " --gspyfile ", TEXT},
 };
 
+// The text fields, with the widget whose label names each for the player.
+struct TextField {
+    const char *key, *label_widget;
+};
+
+static const TextField text_fields[] = {
+    {"dedicatedcfg", "opts_dedicated_config_label"},
+    {"cdpath", "opt_cdrom"},
+    {"gspyfilepath", "opt_gspyfile"},
+    {"gllibrarypath", "opt_gllibrary"},
+};
+
 /* ---- widgets ---- */
 
 int get_toggle_state(const char *name)
@@ -208,9 +220,14 @@ void load_options(void)
 
 /* ---- saving and the command line ---- */
 
+// The first key of the last save_options that the settings file could not
+// take (the library names it on standard error), or none.
+static const char *refused_key;
+
 static void store(const char *key, const char *value)
 {
-    vorn_putinistring(ini_file, SECTION, key, value);
+    if (!vorn_putinistring(ini_file, SECTION, key, value) && !refused_key)
+        refused_key = key;
 }
 
 int save_toggle_setting(const char *name, const char *section, const char *key)
@@ -251,6 +268,7 @@ static void add_word(CommandLine *line, const char *word)
 
 void save_options(void)
 {
+    refused_key = NULL;
     CommandLine line = {"", 1};
     char game_path[PATH_BUFFER_SIZE];
     int n = snprintf(game_path, sizeof game_path, "%s%s", game_dir ? game_dir : "", game_exe_name);
@@ -321,11 +339,48 @@ static void close_options_dialog(void)
     gtk_widget_hide(_widget("options_dlg"));
 }
 
+/* The label the player sees at the field of a setting, without its colon;
+ * the key itself for a setting without a text field. */
+static void field_label(const char *key, char *label, size_t size)
+{
+    snprintf(label, size, "%s", key);
+    for (const TextField &field : text_fields) {
+        if (strcmp(field.key, key) != 0)
+            continue;
+        gchar *text = NULL;
+        g_object_get(G_OBJECT(_widget(field.label_widget)), "label", &text, NULL);
+        snprintf(label, size, "%s", text ? text : key);
+        g_free(text);
+    }
+    size_t length = strlen(label);
+    if (length > 0 && label[length - 1] == ':')
+        label[length - 1] = '\0';
+}
+
 extern "C" {
 
 void on_opts_ok_clicked(GtkButton *, gpointer)
 {
+    char command_before[LAUNCH_COMMAND_SIZE];
+    memcpy(command_before, launch_command, sizeof command_before);
     save_options();
+    if (refused_key) {
+        // Storing another text than the one typed would be worse than storing
+        // nothing: the changes are dropped as Cancel drops them, and the
+        // dialog stays open for the player to correct the field.
+        memcpy(launch_command, command_before, sizeof launch_command);
+        vorn_closeinifile(ini_file);
+        open_ini_file();
+        char label[256], message[512];
+        field_label(refused_key, label, sizeof label);
+        snprintf(message, sizeof message,
+                 "Nothing was saved: the text in \"%s\" cannot be stored.\n"
+                 "It may not hold a line break, end in a space or tab, "
+                 "or be longer than 1023 characters.",
+                 label);
+        do_message_box(message);
+        return;
+    }
     int saved = write_settings_file();
     vorn_closeinifile(ini_file);
     open_ini_file();

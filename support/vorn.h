@@ -122,7 +122,27 @@ void        vorn_releaseroot(void);
  * name is given; otherwise a null section name matches no section. Every
  * function accepts a null file or iterator and then does nothing and returns
  * 0 (or null). Texts handed out belong to the file: valid until their line is
- * changed or removed or the file is closed. */
+ * changed or removed or the file is closed.
+ *
+ * What is stored is what comes back: for any file that opened and any
+ * changes that were accepted, writing it and reading it back in the same
+ * mode gives the same sections, keys and values (a value of none comes back
+ * as the empty text). vorn_putinistring and vorn_update_iniline refuse, with
+ * 0 and one line on standard error naming the key, what the written form
+ * cannot carry back:
+ *   - a key that is empty or longer than 1023 characters, begins with a
+ *     blank (space or tab), "#", ";" or "[", holds "=" after its first
+ *     character, holds a line end or a carriage return, or ends in a blank;
+ *   - a value longer than 1023 characters, holding a line end or a carriage
+ *     return, or ending in a blank (blanks at its start, "=", "#" and ";"
+ *     are kept);
+ *   - in normal mode, a section name holding "]" or longer than 1023
+ *     characters, and a null section name: a key line there must stand under
+ *     a header (in no-sections mode the section name is not looked at);
+ *   - for vorn_update_iniline, any value on a line without a key.
+ * A file holding a NUL byte does not open: a parse error names its line.
+ * Removing lines never removes the leading section (the lines before the
+ * first header), so the section walk still finds the sections after it. */
 typedef struct IniFile IniFile;
 typedef struct IniLineIterator IniLineIterator;
 /* Called by vorn_iterate_iniline for each line; key and value are null on
@@ -139,8 +159,9 @@ IniFile    *vorn_openinifile(const char *path);
 /* Reads and parses the file. A missing file is created empty, except in
  * no-sections mode (no_sections non-zero), which returns null. Null too when
  * the file cannot be read, or when it is rejected with a message on standard
- * error: a key line before the first header (except in no-sections mode) or a
- * line without "=". A header cut off at the end is a warning only. Texts longer
+ * error: a key line before the first header (except in no-sections mode), a
+ * line without "=" or a NUL byte. A header cut off at the end is a warning
+ * only, and the section it began is dropped. Texts longer
  * than 1023 characters are cut. Close the result with vorn_closeinifile. */
 IniFile    *vorn_openinifile_internal(const char *path, int no_sections);
 /* Releases the file and everything it holds; changes not written are lost.
@@ -153,14 +174,17 @@ int         vorn_inihaschanged(IniFile *file);
 const char *vorn_getinistring(IniFile *file, const char *section, const char *key);
 /* Sets key to a copy of value (null: no value) in the first matching section,
  * adding the line, and the section when none matches, at the end. Returns 1;
- * 0 for a null file or key, when memory runs out, or when the key or value is
- * one the written file could not give back as it is (such as one holding a
- * line end) - the file is then unchanged. Marks the file changed. */
+ * 0 for a null file or key, when memory runs out, or when the section, key or
+ * value is one the written file could not give back as it is (see above) -
+ * the file is then unchanged. Marks the file changed. */
 int         vorn_putinistring(IniFile *file, const char *section, const char *key, const char *value);
-/* Writes the file to path, or to the path it was opened with when null,
- * replacing the old file whole only once the new text is safely written
- * (links to it are kept). 1 on success (the file is no longer changed); 0 with
- * a message on standard error, the file on disk as it was. */
+/* Writes the file to path, or to the path it was opened with when null
+ * (symbolic links followed). The new text goes to a file beside the target
+ * that then replaces it whole, with the target's owner, group and mode; where
+ * no such file can be made, or the owner cannot be kept, the target is
+ * rewritten in place, its room reserved first. A target that cannot be written
+ * (read-only, a directory) is left alone. 1 on success (the file is no longer
+ * changed); 0 with a message on standard error. */
 int         vorn_writeinifile(IniFile *file, const char *path);
 /* Starts a walk over the key lines of the first matching section: in
  * no-sections mode the lines before the first header. Null when no section
@@ -178,7 +202,8 @@ int         vorn_next_iniline(IniLineIterator *it);
 /* Releases the iterator (not the file). Null is allowed. */
 void        vorn_free_iniline(IniLineIterator *it);
 /* Removes the first line with key from the first matching section, and the
- * section with its header when no line is left. 1 when a line was removed,
+ * section with its header when no line is left (never the leading section,
+ * the lines before the first header). 1 when a line was removed,
  * else 0. An iterator standing on that line must no longer be used. */
 int         vorn_remove_iniline(IniFile *file, const char *section, const char *key);
 /* Removes the current line; the iterator moves to the line after it, of any
@@ -188,7 +213,7 @@ int         vorn_remove_iniline(IniFile *file, const char *section, const char *
 int         vorn_remove_current_iniline(IniLineIterator *it);
 /* Starts a walk over the sections with headers: the name of the file's
  * second section (the first holds the lines before any header), or null at
- * the end. A header cut off at the end of the file also gives null. */
+ * the end. */
 const char *vorn_begin_inisection(IniFile *file);
 /* The next section's name, or null at the end. Names belong to the file. */
 const char *vorn_next_inisection(IniFile *file);
@@ -243,16 +268,20 @@ double      vorn_getconfig_float(const char *key);
  * from an option not given at all. The text is as for vorn_getconfig_str. */
 int         vorn_getconfig_optstr(const char *key, const char **value);
 /* Writes every pair, in the order first set, as an INI file without headers to
- * path, or to userprofile.txt in the preference path when null. 1 on
- * success, 0 when it cannot be written (the configuration is unchanged). */
+ * path, or to userprofile.txt in the preference path when null, the way
+ * vorn_writeinifile writes. 1 on success; 0 when it cannot be written or a
+ * pair is one the file could not give back (the file on disk is then as it
+ * was; the configuration is unchanged either way). */
 int         vorn_writeconfig(const char *path);
 /* Registers --name (a copy) with the short option -letter (0: none) and kind
  * VORN_OPTION_NO_ARGUMENT, _REQUIRED_ARGUMENT or _OPTIONAL_ARGUMENT (other
  * values count as the first). A given option is recorded as the pair of its
- * name and value. Options are told apart by their letter, so give each its
- * own; the letters h, v, u and t always mean help, version, update, trovek.
- * description is kept, not copied: it must live as long as the process.
- * Nothing happens for a name already registered or after 255 options. */
+ * name and value. A letter belongs to the first option registered with it:
+ * a later option asking for it keeps its long name only, with a warning on
+ * standard error. The letters h, v, u and t always mean help, version,
+ * update, trovek. description is kept, not copied: it must live as long as
+ * the process. Nothing happens after 255 options, and for a name already
+ * registered (with a warning). */
 void        vorn_registeroption_as(const char *name, char letter, const char *description, int kind);
 /* Registers --help, --version, --fullscreen, --windowed, --nosound, and except
  * in a demo --nocdrom, --update and --trovek, unless an option is registered

@@ -3,6 +3,7 @@
  * command-line options with their parser and usage text, and the small
  * identity facts that belong with them (the demo flag and the processor). */
 #include "vorn.h"
+#include "vorn_ini_internal.h"
 #include "vorn_maker.h"
 
 #include <errno.h>
@@ -239,12 +240,17 @@ int vorn_writeconfig(const char *path)
     } else if (strlen(path) >= PATH_SIZE) {
         return 0;
     }
-    IniFile *file = vorn_createinifile_internal(path, 0);
+    // Built in memory and written whole: the old file stays as it was until
+    // the new one is complete, and an entry the file cannot hold (its message
+    // names it) leaves it so too. The lines stand before any header, where
+    // the profile is read from.
+    IniFile *file = vorn_ini_new_in_memory(path, 1);
     if (!file)
         return 0;
-    for (ConfigEntry *entry = config_list; entry; entry = entry->next)
-        vorn_putinistring(file, NULL, entry->key, entry->value);
-    int written = vorn_writeinifile(file, path);
+    int stored = 1;
+    for (ConfigEntry *entry = config_list; entry && stored; entry = entry->next)
+        stored = vorn_putinistring(file, NULL, entry->key, entry->value);
+    int written = stored && vorn_writeinifile(file, path);
     vorn_closeinifile(file);
     return written;
 }

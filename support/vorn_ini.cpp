@@ -6,6 +6,7 @@
  * borrowed from the records and stay valid until their line changes or goes.
  */
 #include "vorn.h"
+#include "vorn_ini_internal.h"
 #include "vorn_text.h"
 
 #include <errno.h>
@@ -297,14 +298,19 @@ static void remove_section(IniFile *file, IniSection *section)
     free_section(section);
 }
 
-/* Removes a line; a section left without lines goes with it. */
-static void remove_line(IniFile *file, IniSection *section, IniLine *line)
+/* Removes a line; a section left without lines goes with it, except the
+ * leading section, which stays first in the list even when empty: the section
+ * walk passes over the first section, so losing it would hide the next one.
+ * Returns 0 when the section went too. */
+static int remove_line(IniFile *file, IniSection *section, IniLine *line)
 {
     unlink_line(section, line);
     free_line(line);
     file->changed = 1;
-    if (!section->lines)
-        remove_section(file, section);
+    if (section->lines || section == file->sections)
+        return 1;
+    remove_section(file, section);
+    return 0;
 }
 
 /* An empty in-memory file without sections; none when memory runs out. */
@@ -579,12 +585,15 @@ static inline int parse_byte(Parser *p, char c)
 }
 
 /* Completes what the end of the file interrupted. A key without "=" leaves
- * its line empty; a cut-off header leaves its section unnamed. */
+ * its line empty. A cut-off header's section, unnamed and empty, is dropped:
+ * it holds nothing, and an unnamed section would end the section walk before
+ * any section added later. */
 static int parse_end(Parser *p)
 {
     switch (p->state) {
     case SECTION_NAME:
         fprintf(stderr, "Parse error in %s: end of file reached while in section name.\n", p->path);
+        p->section->prev->next = NULL; /* it is in a block: released with the file */
         return 1;
     case KEY: return store_empty_line(p);
     case VALUE: return store_key_line(p);
@@ -611,13 +620,90 @@ static int parse_input(IniFile *file, FILE *input, const char *path)
 
     char block[INI_READ_BLOCK];
     size_t count;
-    while ((count = fread(block, 1, sizeof block, input)) > 0)
-        for (size_t i = 0; i < count; i++)
+    while ((count = fread(block, 1, sizeof block, input)) > 0) {
+        /* a NUL byte would end a key or value early, so that it could not be
+         * written back: the file is rejected at it */
+        const char *nul = (const char *)memchr(block, '\0', count);
+        size_t usable = nul ? (size_t)(nul - block) : count;
+        for (size_t i = 0; i < usable; i++)
             if (!parse_byte(&p, block[i]))
                 return 0;
+        if (nul) {
+            fprintf(stderr, "Parse error in %s on line %d: NUL byte in the file\n", path,
+                    p.line_number);
+            return 0;
+        }
+    }
     if (ferror(input))
         return 0;
     return parse_end(&p);
+}
+
+/* ---- what the written form carries back ----------------------------------- */
+
+enum TextRole { SECTION_NAME_TEXT, KEY_TEXT, VALUE_TEXT };
+
+/* 1 when a section name, key or value, written as vorn_writeinifile writes
+ * it, reads back as the same text. The reader keeps 1023 characters of a
+ * token; section names keep every character up to "]"; keys and values end
+ * at a line end, lose carriage returns and trailing blanks; a key also ends
+ * at "=" (a first "=" is its own), and a line that starts with a blank, "#",
+ * ";" or "[" is not a key line. */
+static int reads_back(TextRole role, const char *text)
+{
+    size_t length = strlen(text);
+    if (length > INI_TOKEN_SIZE - 1)
+        return 0;
+    if (role == SECTION_NAME_TEXT)
+        return strchr(text, ']') == NULL;
+    if (strpbrk(text, "\r\n") || (length > 0 && is_blank(text[length - 1])))
+        return 0;
+    if (role == VALUE_TEXT)
+        return 1;
+    return length > 0 && !strchr(" \t#;[", text[0]) && !strchr(text + 1, '=');
+}
+
+/* Why a key line cannot be stored as given, or none when it can. In normal
+ * mode a key line must stand under a header: before the first one it is a
+ * parse error, and in a later unnamed section it would join the section
+ * before it. */
+static const char *unstorable_part(const IniFile *file, const char *section_name, const char *key,
+                                   const char *value)
+{
+    if (!reads_back(KEY_TEXT, key))
+        return "the file cannot hold this key";
+    if (value && !reads_back(VALUE_TEXT, value))
+        return "the file cannot hold its value";
+    if (file->no_sections)
+        return NULL; /* the section name is not looked at */
+    if (!section_name)
+        return "a key needs a named section in this file";
+    if (!reads_back(SECTION_NAME_TEXT, section_name))
+        return "the file cannot hold its section name";
+    return NULL;
+}
+
+/* One line on standard error naming a refused key, its control characters
+ * shown as escapes so that the message stays one line. */
+static void report_refused(const char *key, const char *reason)
+{
+    enum { SHOWN_CHARACTERS = 80 };
+    char shown[SHOWN_CHARACTERS * 4 + 1]; /* an escape takes up to 4 bytes */
+    size_t used = 0;
+    const unsigned char *c = (const unsigned char *)key;
+    for (int count = 0; *c && count < SHOWN_CHARACTERS; c++, count++) {
+        if (*c == '\n' || *c == '\r' || *c == '\t' || *c == '"' || *c == '\\') {
+            shown[used++] = '\\';
+            shown[used++] = *c == '\n' ? 'n' : *c == '\r' ? 'r' : *c == '\t' ? 't' : (char)*c;
+        } else if (*c < 0x20 || *c == 0x7f) {
+            snprintf(shown + used, sizeof shown - used, "\\x%02x", *c);
+            used += 4;
+        } else {
+            shown[used++] = (char)*c;
+        }
+    }
+    shown[used] = '\0';
+    fprintf(stderr, "INI: key \"%s%s\" not stored: %s\n", shown, *c ? "..." : "", reason);
 }
 
 /* ---- writing ------------------------------------------------------------ */
@@ -706,20 +792,149 @@ static int temp_template_beside(const char *target, char *out, size_t size)
     return 1;
 }
 
-/* Gives the new file the owner and permission bits of the file it replaces,
- * or those a newly created file would get. */
-static int take_target_mode(int fd, const char *target)
+/* Gives the new file fd the owner, group and permission bits of the file it
+ * replaces (old), or those a newly created file would get (no old). Returns 0
+ * when it cannot: only a privileged writer may give a file to another owner,
+ * or to a group it is not a member of. */
+static int take_target_mode(int fd, const struct stat *old)
 {
-    struct stat st;
-    if (stat(target, &st) != 0) {
+    if (!old) {
         mode_t mask = umask(0); /* read the mask: one thread, restored at once */
         umask(mask);
         return fchmod(fd, 0666 & ~mask) == 0;
     }
-    /* only a privileged writer can hand the file back; others keep it */
-    if (st.st_uid != geteuid() || st.st_gid != getegid())
-        (void)!fchown(fd, st.st_uid, st.st_gid);
-    return fchmod(fd, st.st_mode & 07777) == 0;
+    struct stat now;
+    if (fstat(fd, &now) != 0)
+        return 0;
+    if ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
+        fchown(fd, old->st_uid, old->st_gid) != 0)
+        return 0;
+    /* after the owner: giving a file away clears its set-ID bits */
+    return fchmod(fd, old->st_mode & 07777) == 0;
+}
+
+enum Replacement { REPLACED, NOT_REPLACED, CANNOT_REPLACE };
+
+/* Writes the whole text to a new file beside target and renames it over the
+ * target once every byte of it is safely written, so that a failure at any
+ * step leaves the target as it was (old: the target's status, none for a new
+ * target). CANNOT_REPLACE, with errno set and nothing printed or left behind,
+ * when the directory takes no new file or the new file cannot have the old
+ * one's owner, group and mode; NOT_REPLACED, reported, when writing failed. */
+static Replacement write_replacement(const IniFile *file, const char *target,
+                                     const struct stat *old)
+{
+    char temp_path[INI_PATH_SIZE];
+    int fd = -1;
+    if (temp_template_beside(target, temp_path, sizeof temp_path))
+        fd = mkostemp(temp_path, O_CLOEXEC);
+    if (fd < 0)
+        return CANNOT_REPLACE;
+    FILE *output = NULL;
+    if (!take_target_mode(fd, old) || !(output = fdopen(fd, "wb"))) {
+        int error = errno;
+        close(fd);
+        unlink(temp_path);
+        errno = error;
+        return CANNOT_REPLACE;
+    }
+
+    const char *failed_step = NULL;
+    int error = 0;
+    if (!write_sections(file, output) || fflush(output) != 0)
+        failed_step = "INI fwrite";
+    else if (fsync(fd) != 0)
+        failed_step = "INI fsync";
+    if (failed_step)
+        error = errno;
+    if (fclose(output) != 0 && !failed_step) {
+        failed_step = "INI fclose";
+        error = errno;
+    }
+    if (!failed_step && rename(temp_path, target) != 0) {
+        failed_step = "INI rename";
+        error = errno;
+    }
+    if (failed_step) {
+        unlink(temp_path);
+        errno = error;
+        perror(failed_step);
+        return NOT_REPLACED;
+    }
+    return REPLACED;
+}
+
+/* Room for length bytes from the start of fd, so that writing them cannot run
+ * out of space. 0 only when the room is known to be missing: where the file
+ * system cannot reserve, the write itself finds out. */
+static int reserve_room(int fd, size_t length)
+{
+    int error = length > 0 ? posix_fallocate(fd, 0, (off_t)length) : 0;
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+        errno = error;
+        return 0;
+    }
+    return 1;
+}
+
+static int write_fully(int fd, const char *text, size_t length)
+{
+    while (length > 0) {
+        ssize_t n = write(fd, text, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return 0;
+        }
+        text += n;
+        length -= (size_t)n;
+    }
+    return 1;
+}
+
+/* Writes the text over the target's own bytes through fd, open for writing
+ * at its start: for a target that may be written but not replaced (its
+ * directory takes no new file, its owner or group cannot be given to a new
+ * file, or it is a pipe or a device). The text is made in memory and room for
+ * it reserved first, so that a full disk leaves the old text whole. A write
+ * error after that can leave the start of the new text over the old one; a
+ * failed cut, the new text followed by the end of the old one. */
+static int write_in_place(const IniFile *file, int fd, const struct stat *old)
+{
+    char *text = NULL;
+    size_t length = 0;
+    FILE *memory = open_memstream(&text, &length);
+    if (!memory) {
+        perror("INI fwrite");
+        return 0;
+    }
+    int made = write_sections(file, memory) && fflush(memory) == 0;
+    int error = errno;
+    fclose(memory); /* flushed: nothing is left to fail */
+    if (!made) {
+        free(text);
+        errno = error;
+        perror("INI fwrite");
+        return 0;
+    }
+
+    int regular = S_ISREG(old->st_mode);
+    const char *failed_step = NULL;
+    if (fcntl(fd, F_SETFL, 0) != 0 || (regular && !reserve_room(fd, length)) ||
+        !write_fully(fd, text, length) || (regular && ftruncate(fd, (off_t)length) != 0))
+        failed_step = "INI fwrite";
+    else if (regular && fsync(fd) != 0)
+        failed_step = "INI fsync";
+    error = errno;
+    free(text);
+    if (failed_step) {
+        errno = error;
+        perror(failed_step);
+        return 0;
+    }
+    return 1;
 }
 
 /* ---- public interface --------------------------------------------------- */
@@ -733,16 +948,22 @@ IniFile *vorn_createinifile_internal(const char *path, int no_sections)
 {
     if (!path)
         return NULL;
-    IniFile *file = new_file(path, no_sections);
+    IniFile *file = vorn_ini_new_in_memory(path, no_sections);
     if (!file)
         return NULL;
     FILE *output = fopen(path, "wb");
     if (!output) {
-        free(file);
+        free_file(file);
         return NULL;
     }
     fclose(output);
-    if (!add_leading_section(file, 0)) {
+    return file;
+}
+
+IniFile *vorn_ini_new_in_memory(const char *path, int no_sections)
+{
+    IniFile *file = new_file(path, no_sections);
+    if (file && !add_leading_section(file, 0)) {
         free(file);
         return NULL;
     }
@@ -809,6 +1030,11 @@ int vorn_putinistring(IniFile *file, const char *section_name, const char *key, 
 {
     if (!file || !key)
         return 0;
+    const char *refusal = unstorable_part(file, section_name, key, value);
+    if (refusal) {
+        report_refused(key, refusal);
+        return 0;
+    }
     IniSection *section = first_matching_section(file, section_name);
     IniLine *line = section ? first_matching_line(section, key) : NULL;
     if (line) {
@@ -843,56 +1069,50 @@ int vorn_writeinifile(IniFile *file, const char *path)
     if (!file)
         return 0;
     const char *target = path ? path : file->path;
-    char real_target[INI_PATH_SIZE], temp_path[INI_PATH_SIZE];
+    char real_target[INI_PATH_SIZE];
     if (target[0] == '\0') {
         errno = ENOENT;
         perror("INI fopen(wb)");
         return 0;
     }
-    int fd = -1;
-    if (follow_links(target, real_target, sizeof real_target) &&
-        temp_template_beside(real_target, temp_path, sizeof temp_path))
-        fd = mkostemp(temp_path, O_CLOEXEC);
-    FILE *output = fd >= 0 ? fdopen(fd, "wb") : NULL;
-    if (!output) {
-        int error = errno;
-        if (fd >= 0) {
-            close(fd);
-            unlink(temp_path);
-        }
-        errno = error;
+    if (!follow_links(target, real_target, sizeof real_target)) {
         perror("INI fopen(wb)");
         return 0;
     }
-
-    /* the whole text goes to the new file first: the target is replaced only
-     * once every byte of it is safely written */
-    const char *failed_step = NULL;
-    int error = 0;
-    if (!take_target_mode(fd, real_target))
-        failed_step = "INI fchmod";
-    else if (!write_sections(file, output) || fflush(output) != 0)
-        failed_step = "INI fwrite";
-    else if (fsync(fd) != 0)
-        failed_step = "INI fsync";
-    if (failed_step)
-        error = errno;
-    if (fclose(output) != 0 && !failed_step) {
-        failed_step = "INI fclose";
-        error = errno;
-    }
-    if (!failed_step && rename(temp_path, real_target) != 0) {
-        failed_step = "INI rename";
-        error = errno;
-    }
-    if (failed_step) {
-        unlink(temp_path);
-        errno = error;
-        perror(failed_step);
+    /* Opened as a plain write would open it, without cutting it: a target
+     * that the writer may not write is left alone. A pipe without a reader
+     * fails rather than waits. */
+    struct stat old;
+    int fd = open(real_target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT) {
+        perror("INI fopen(wb)");
         return 0;
     }
-    file->changed = 0;
-    return 1;
+    if (fd >= 0 && fstat(fd, &old) != 0) {
+        perror("INI fopen(wb)");
+        close(fd);
+        return 0;
+    }
+
+    Replacement replaced = CANNOT_REPLACE;
+    if (fd < 0 || S_ISREG(old.st_mode)) /* a pipe or a device is written, never replaced */
+        replaced = write_replacement(file, real_target, fd >= 0 ? &old : NULL);
+    int saved = replaced == REPLACED;
+    if (replaced == CANNOT_REPLACE && fd < 0) {
+        perror("INI fopen(wb)"); /* a new file, and its directory takes none */
+    } else if (replaced == CANNOT_REPLACE) {
+        saved = write_in_place(file, fd, &old);
+        if (close(fd) != 0 && saved) {
+            perror("INI fclose");
+            saved = 0;
+        }
+        fd = -1;
+    }
+    if (fd >= 0)
+        close(fd); /* only opened to see that a plain write could write it */
+    if (saved)
+        file->changed = 0;
+    return saved;
 }
 
 IniLineIterator *vorn_begin_iniline(IniFile *file, const char *section_name)
@@ -928,6 +1148,17 @@ int vorn_update_iniline(IniLineIterator *it, const char *value)
 {
     if (!it || !it->line)
         return 0;
+    /* the line stands where it was read or stored: only the value is new;
+     * after a removal the walk may stand on a comment or empty line, which
+     * is written without one */
+    const char *refusal = !value                           ? NULL
+                          : !it->line->key                 ? "a line without a key holds no value"
+                          : !reads_back(VALUE_TEXT, value) ? "the file cannot hold its value"
+                                                           : NULL;
+    if (refusal) {
+        report_refused(it->line->key ? it->line->key : "", refusal);
+        return 0;
+    }
     return replace_value(it->file, it->line, value);
 }
 
@@ -960,15 +1191,13 @@ int vorn_remove_current_iniline(IniLineIterator *it)
 {
     if (!it || !it->line)
         return 0;
-    IniSection *section = it->section;
     IniLine *following = it->line->next; /* whatever its kind */
-    int section_stays = section->lines != it->line || following != NULL;
-    remove_line(it->file, section, it->line);
-    it->line = following;
-    if (!section_stays) {
+    if (!remove_line(it->file, it->section, it->line)) {
         it->section = NULL; /* released with its last line: the iterator can only be freed */
+        it->line = NULL;
         return 0;
     }
+    it->line = following;
     return it->line != NULL;
 }
 

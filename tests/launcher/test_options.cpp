@@ -364,8 +364,8 @@ TEST(Options, FailedSaveSaysSoAndKeepsTheOldFile)
 {
     LauncherSandbox s = make_launcher_sandbox();
     write_file(s.settings, "[tharnax]\nnosound=y\n");
-    // A preference directory the player may read but not write. Root may
-    // write anywhere, so then the launcher runs as "nobody".
+    // A settings file the player may read but not write. Root may write
+    // anywhere, so then the launcher runs as "nobody".
     struct passwd *nobody = getpwnam("nobody");
     bool as_root = geteuid() == 0;
     if (as_root) {
@@ -384,7 +384,7 @@ TEST(Options, FailedSaveSaysSoAndKeepsTheOldFile)
             if (as_root && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
                 return;
             start_with_options();
-            chmod(vorn_getprefpath(), 0500);
+            chmod((std::string(vorn_getprefpath()) + "/.tharnaxlaunch").c_str(), 0444);
             activate("opt_nosound", FALSE);
             g_timeout_add(50, dismiss_message, nullptr);
             click("opts_ok");
@@ -396,6 +396,45 @@ TEST(Options, FailedSaveSaysSoAndKeepsTheOldFile)
                          "\nvisible=0 nosound=y\n")
         << r.err;
     EXPECT_EQ(read_file(s.settings), "[tharnax]\nnosound=y\n");
+    remove_tree(s.root);
+}
+
+TEST(Options, OkWithATextTheFileCannotHoldNamesTheFieldAndSavesNothing)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    const std::string old_text = "[tharnax]\ncdrom=y\ngspyfile=y\ngllibrary=y\n";
+    write_file(s.settings, old_text);
+    ChildResult r = run_in_child(
+        [] {
+            start_with_options();
+            gtk_widget_show(_widget("options_dlg"));
+            const std::string opened = launch_command;
+            for (const char *field : {"opt_dedicated_config", "opt_cdrom_path", "opt_gspyfile_path",
+                                      "opt_gllibrary_path"}) {
+                const std::string typed = get_entry_text(field);
+                gtk_entry_set_text(GTK_ENTRY(_widget(field)), (typed + "\nsecond line").c_str());
+                g_timeout_add(50, dismiss_message, nullptr);
+                click("opts_ok");
+                printf("visible=%d same-command=%d in-memory=%s\n",
+                       GTK_WIDGET_VISIBLE(_widget("options_dlg")) ? 1 : 0, opened == launch_command,
+                       vorn_getinistring(ini_file, "tharnax", "nosound") ? "changed"
+                                                                         : "as on disk");
+                gtk_entry_set_text(GTK_ENTRY(_widget(field)), typed.c_str());
+            }
+            // corrected, the same OK saves
+            click("opts_ok");
+            printf("visible=%d\n", GTK_WIDGET_VISIBLE(_widget("options_dlg")) ? 1 : 0);
+        },
+        launcher_env(s));
+    std::string after_each;
+    for (const char *label :
+         {"Configuration file", "CD-ROM path", "GameSpy file", "Specify path to libGlide.so"})
+        after_each += std::string("message: Nothing was saved: the text in \"") + label +
+                      "\" cannot be stored.\nIt may not hold a line break, end in a space or "
+                      "tab, or be longer than 1023 characters.\n"
+                      "visible=1 same-command=1 in-memory=as on disk\n";
+    EXPECT_EQ(r.out, after_each + "visible=0\n") << r.err;
+    EXPECT_NE(read_file(s.settings).find("cdpath= \n"), std::string::npos);
     remove_tree(s.root);
 }
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -279,6 +281,40 @@ TEST(Configuration, WriteAndReadBack)
                vorn_writeconfig(std::string(5000, 'p').c_str()));
     });
     EXPECT_EQ(bad.out, "0 0");
+    remove_tree(h.root);
+}
+
+TEST(Configuration, WritingThatCannotBeWholeKeepsTheOldFile)
+{
+    Home h = make_home();
+    const std::string profile = h.prefs + "/userprofile.txt", old_text = "NoSound=1\n";
+    struct Case {
+        const char *what, *key, *value;
+        bool full_disk;
+        std::string err;
+    } cases[] = {
+        {"a full disk", "resolution", "800x600", true, "INI fwrite: File too large\n"},
+        {"a value the file cannot hold", "name", "two\nlines", false,
+         "INI: key \"name\" not stored: the file cannot hold its value\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(profile, old_text);
+        ChildResult r = run_in_child([&] {
+            vorn_insertconfig(c.key, c.value);
+            if (c.full_disk) {
+                for (int i = 0; i < 500; i++)
+                    vorn_insertconfig(("key" + std::to_string(i)).c_str(), "a value");
+                struct rlimit limit = {4096, 4096};
+                signal(SIGXFSZ, SIG_IGN);
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            printf("%d", vorn_writeconfig(profile.c_str()));
+        });
+        EXPECT_EQ(r.out, "0");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(read_file(profile), old_text);
+    }
     remove_tree(h.root);
 }
 

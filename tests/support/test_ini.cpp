@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -219,6 +220,18 @@ const ParseCase parse_cases[] = {
      "[Video]\nWidth=640 \n",
      "",
      {{"VIDEO", "width", "640"}}},
+    {"NulByteRejectsTheFile",
+     std::string("[s]\nk=v\n\0=1\n", 12),
+     0,
+     nullptr,
+     "Parse error in {path} on line 3: NUL byte in the file\n",
+     {}},
+    {"NulByteInAValueRejectsTheFileInEitherMode",
+     std::string("k=v\0w\n", 6),
+     1,
+     nullptr,
+     "Parse error in {path} on line 1: NUL byte in the file\n",
+     {}},
     {"TwinSectionsAreBothSearched",
      "[a]\n[A]\nk=second\n",
      0,
@@ -327,15 +340,102 @@ TEST_F(Ini, PutAppendsAfterTrailingBlankAndCommentLines)
     EXPECT_EQ(vorn_getinistring(file, "b", "none"), nullptr);
 }
 
-TEST_F(Ini, PutWithNullSectionAddsHeaderlessSections)
+// What the written form carries back is stored; anything else is refused
+// with one line naming the key, and the file stays as it was.
+struct StoreCase {
+    const char *what;
+    int no_sections;
+    const char *section;
+    std::string key;
+    const char *value;
+    const char *refusal; // none: stored, and read back the same
+};
+
+const std::string k1023(1023, 'k'), k1024(1024, 'k'), v1023(1023, 'v'), v1024(1024, 'v');
+
+const StoreCase store_cases[] = {
+    {"quote, semicolon and hash in a value", 0, "s", "cdpath", "/mnt/it's here; #1", nullptr},
+    {"leading blanks and equals in a value", 0, "s", "k", " \t a=b", nullptr},
+    {"no value comes back empty", 0, "s", "k", nullptr, nullptr},
+    {"longest value", 0, "s", "k", v1023.c_str(), nullptr},
+    {"equals as a key's first character", 0, "s", "=start", "v", nullptr},
+    {"comment and bracket characters inside a key", 0, "s", "a;b#c[d]", "v", nullptr},
+    {"longest key", 0, "s", k1023, "v", nullptr},
+    {"line ends and brackets in a section name", 0, "a\nb\r[c", "k", "v", nullptr},
+    {"empty section name", 0, "", "k", "v", nullptr},
+    {"no-sections mode looks at no section name", 1, "a]b", "k", "v", nullptr},
+    {"no section in no-sections mode", 1, nullptr, "k", "v", nullptr},
+    {"line end in a value", 0, "s", "k", "a\nb", "the file cannot hold its value"},
+    {"carriage return in a value", 0, "s", "k", "a\rb", "the file cannot hold its value"},
+    {"blank at the end of a value", 0, "s", "k", "v ", "the file cannot hold its value"},
+    {"tab at the end of a value", 1, nullptr, "k", "v\t", "the file cannot hold its value"},
+    {"value too long", 0, "s", "k", v1024.c_str(), "the file cannot hold its value"},
+    {"equals inside a key", 0, "s", "k=x", "v", "the file cannot hold this key"},
+    {"hash starts a key", 0, "s", "#k", "v", "the file cannot hold this key"},
+    {"semicolon starts a key", 1, nullptr, ";k", "v", "the file cannot hold this key"},
+    {"bracket starts a key", 0, "s", "[x", "v", "the file cannot hold this key"},
+    {"blank starts a key", 0, "s", " k", "v", "the file cannot hold this key"},
+    {"blank ends a key", 0, "s", "k\t", "v", "the file cannot hold this key"},
+    {"line end in a key", 0, "s", "a\nb", "v", "the file cannot hold this key"},
+    {"empty key", 0, "s", "", "v", "the file cannot hold this key"},
+    {"key too long", 0, "s", k1024, "v", "the file cannot hold this key"},
+    {"bracket in a section name", 0, "a]b", "k", "v", "the file cannot hold its section name"},
+    {"no section in normal mode", 0, nullptr, "k", "v", "a key needs a named section in this file"},
+};
+
+TEST_F(Ini, PutStoresWhatReadsBackAndRefusesTheRest)
 {
-    IniFile *file = load("");
+    for (const StoreCase &c : store_cases) {
+        SCOPED_TRACE(c.what);
+        IniFile *file = load(c.no_sections ? "x=1\n" : "[s]\nk=old\n", c.no_sections);
+        ASSERT_NE(file, nullptr);
+        const std::string before = written(file);
+        int stored = -1;
+        std::string messages = capture_stderr(
+            [&] { stored = vorn_putinistring(file, c.section, c.key.c_str(), c.value); });
+        if (c.refusal) {
+            EXPECT_EQ(stored, 0);
+            EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+            EXPECT_NE(messages.find(std::string("not stored: ") + c.refusal), std::string::npos)
+                << messages;
+            EXPECT_EQ(vorn_inihaschanged(file), 0);
+            EXPECT_EQ(written(file), before);
+            continue;
+        }
+        EXPECT_EQ(stored, 1);
+        EXPECT_EQ(messages, "");
+        std::string text = written(file);
+        IniFile *again = load(text, c.no_sections);
+        ASSERT_NE(again, nullptr) << text;
+        EXPECT_STREQ(vorn_getinistring(again, c.section, c.key.c_str()), c.value ? c.value : "");
+        EXPECT_EQ(written(again), text);
+    }
+}
+
+TEST_F(Ini, RefusalNamesTheKeyOnOneLine)
+{
+    IniFile *file = load("[s]\n");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(vorn_putinistring(file, nullptr, "a", "1"), 1);
-    EXPECT_EQ(vorn_putinistring(file, nullptr, "a", "2"), 1);
-    EXPECT_EQ(written(file), "a=1 \na=2 \n");
-    // a null name matches no section in normal mode
-    EXPECT_EQ(vorn_getinistring(file, nullptr, "a"), nullptr);
+    std::string key = "a\nb\"" + std::string(100, 'k');
+    EXPECT_EQ(capture_stderr([&] { vorn_putinistring(file, "s", key.c_str(), "v"); }),
+              "INI: key \"a\\nb\\\"" + std::string(76, 'k') +
+                  "...\" not stored: the file cannot hold this key\n");
+}
+
+TEST_F(Ini, UpdateThroughWalkRefusesWhatTheFileCannotHold)
+{
+    IniFile *file = load("[a]\nk=1\n;note\n");
+    ASSERT_NE(file, nullptr);
+    IniLineIterator *it = vorn_begin_iniline(file, "a");
+    EXPECT_EQ(capture_stderr([&] { EXPECT_EQ(vorn_update_iniline(it, "2\n[b]"), 0); }),
+              "INI: key \"k\" not stored: the file cannot hold its value\n");
+    EXPECT_STREQ(vorn_getinistring(file, "a", "k"), "1");
+    // after a removal the walk stands on the comment line, which holds no value
+    EXPECT_EQ(vorn_remove_current_iniline(it), 1);
+    EXPECT_EQ(capture_stderr([&] { EXPECT_EQ(vorn_update_iniline(it, "v"), 0); }),
+              "INI: key \"\" not stored: a line without a key holds no value\n");
+    vorn_free_iniline(it);
+    EXPECT_EQ(written(file), "[a]\n ;note\n");
 }
 
 TEST_F(Ini, TwinSectionsLookupFindsSecondButPutUsesFirst)
@@ -380,18 +480,20 @@ TEST_F(Ini, SectionCursorMovesOnWhenItsSectionIsRemoved)
     EXPECT_EQ(vorn_next_inisection(file), nullptr);
 }
 
-TEST_F(Ini, SectionWalkPassesOverLeadingSectionAndStopsAtUnnamed)
+TEST_F(Ini, SectionWalkPassesOverLeadingSectionAndFindsSectionsAddedAfterACutOffHeader)
 {
-    IniFile *file = load("; top\n[a]\n[b]\n");
+    std::string messages;
+    IniFile *file = load("; top\n[a]\n[b]\n[cut", 0, &messages);
     ASSERT_NE(file, nullptr);
     EXPECT_STREQ(vorn_begin_inisection(file), "a");
     EXPECT_STREQ(vorn_next_inisection(file), "b");
     EXPECT_EQ(vorn_next_inisection(file), nullptr);
 
-    vorn_putinistring(file, nullptr, "k", "v"); // an unnamed section after [b]
-    vorn_putinistring(file, "c", "k", "v");
+    // the cut-off header leaves nothing behind that would end the walk
+    EXPECT_EQ(vorn_putinistring(file, "c", "k", "v"), 1);
     EXPECT_STREQ(vorn_begin_inisection(file), "a");
     EXPECT_STREQ(vorn_next_inisection(file), "b");
+    EXPECT_STREQ(vorn_next_inisection(file), "c");
     EXPECT_EQ(vorn_next_inisection(file), nullptr);
 
     IniFile *only_leading = load("k=v\n", 1);
@@ -535,16 +637,28 @@ TEST_F(Ini, NoSectionsModeSearchesEverywhereButChangesTheLeadingSection)
     EXPECT_EQ(written(file), "k=1 \n ;c\nj=new \n[x]\nk=2 \nj=3 \n");
 }
 
-TEST_F(Ini, NoSectionsModeAfterTheLeadingSectionIsGone)
+TEST_F(Ini, EmptiedLeadingSectionStaysAndTheSectionsAfterItAreStillWalked)
 {
-    IniFile *file = load("k=1\n", 1);
+    IniFile *file = load("k=1\n[s]\nx=2\n", 1);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(vorn_remove_iniline(file, nullptr, "k"), 1);
-    EXPECT_EQ(vorn_getinistring(file, nullptr, "k"), nullptr);
-    EXPECT_EQ(vorn_begin_iniline(file, nullptr), nullptr);
+    EXPECT_STREQ(vorn_begin_inisection(file), "s");
+    IniLineIterator *it = vorn_begin_iniline(file, nullptr);
+    ASSERT_NE(it, nullptr); // on the leading section, at its end
+    EXPECT_EQ(vorn_get_iniline(it, nullptr, nullptr), 0);
+    vorn_free_iniline(it);
     EXPECT_EQ(vorn_putinistring(file, nullptr, "k", "2"), 1);
-    EXPECT_STREQ(vorn_getinistring(file, nullptr, "k"), "2");
-    EXPECT_EQ(written(file), "k=2 \n");
+    EXPECT_EQ(written(file), "k=2 \n[s]\nx=2 \n");
+
+    // the same through the line walk
+    file = load("a=1\nb=2\n[s]\n", 1);
+    ASSERT_NE(file, nullptr);
+    it = vorn_begin_iniline(file, nullptr);
+    EXPECT_EQ(vorn_remove_current_iniline(it), 1);
+    EXPECT_EQ(vorn_remove_current_iniline(it), 0);
+    vorn_free_iniline(it);
+    EXPECT_STREQ(vorn_begin_inisection(file), "s");
+    EXPECT_EQ(written(file), "[s]\n");
 }
 
 // ---- null handles ------------------------------------------------------------

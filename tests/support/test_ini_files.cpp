@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
+#include <functional>
 #include <signal.h>
 #include <string>
 #include <sys/resource.h>
@@ -176,7 +178,7 @@ TEST_F(IniFiles, TargetThatIsADirectory)
     write_file(path + "/inside", "kept");
     ChildResult r = run_in_child([&] { _exit(vorn_writeinifile(file, path.c_str())); });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err.rfind("INI rename: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "INI fopen(wb): Is a directory\n");
     EXPECT_EQ(read_file(path + "/inside"), "kept");
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"settings.ini", "source.ini"}));
     EXPECT_EQ(vorn_inihaschanged(file), 1);
@@ -205,32 +207,144 @@ TEST_F(IniFiles, WriteErrorPartWayLeavesTheTargetWhole)
     vorn_closeinifile(file);
 }
 
-TEST_F(IniFiles, DirectoryWithoutWritePermission)
+// As root, runs body as "nobody", who may write only where everyone may; as
+// another user, runs it as that user. The child's exit status is body's
+// result, or 77 when the user cannot be changed.
+ChildResult run_as_unprivileged(const std::function<int()> &body)
+{
+    return run_in_child([&] {
+        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(77);
+        _exit(body());
+    });
+}
+
+TEST_F(IniFiles, ReadOnlyFileIsLeftAsItWas)
+{
+    std::string old_text = "[options]\nvolume=3\n";
+    write_file(path, old_text, 0444);
+    IniFile *file = changed_file();
+    chmod(dir.c_str(), 0777); // a new file could be made beside it
+    ChildResult r = run_as_unprivileged([&] { return vorn_writeinifile(file, path.c_str()); });
+    ASSERT_NE(r.exit_code, 77);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "INI fopen(wb): Permission denied\n");
+    EXPECT_EQ(read_file(path), old_text);
+    EXPECT_EQ(mode_of(path), 0444);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"settings.ini", "source.ini"}));
+    vorn_closeinifile(file);
+}
+
+ino_t inode_of(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(IniFiles, OwnerGroupAndModeAreKept)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving files to other users needs root";
+    struct Case {
+        const char *what;
+        bool as_root;
+        uid_t owner;
+        bool replaced; // or written in place
+    } cases[] = {
+        {"root replaces another user's file and gives it back", true, nobody, true},
+        {"a group member writes another user's file in place", false, 1234, false},
+    };
+    chmod(dir.c_str(), 0777);
+    IniFile *file = changed_file();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path, "old\n", 0664);
+        ASSERT_EQ(chown(path.c_str(), c.owner, nobody), 0);
+        ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+        ino_t before = inode_of(path);
+        ChildResult r =
+            c.as_root ? run_in_child([&] { _exit(vorn_writeinifile(file, path.c_str())); })
+                      : run_as_unprivileged([&] { return vorn_writeinifile(file, path.c_str()); });
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_EQ(read_file(path), "[options]\nvolume=5 \n");
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, nobody);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        EXPECT_EQ(st.st_ino != before, c.replaced);
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"settings.ini", "source.ini"}));
+    }
+    vorn_closeinifile(file);
+}
+
+TEST_F(IniFiles, DirectoryWithoutWritePermissionIsWrittenInPlace)
 {
     // an unprivileged writer may change the file but not the directory
     std::string locked = dir + "/locked";
     mkdir(locked.c_str(), 0755);
     std::string target = locked + "/settings.ini";
     std::string old_text = "[options]\nvolume=3\n";
-    write_file(target, old_text, 0666);
     chmod(dir.c_str(), 0755);
-    chmod(locked.c_str(), 0555);
     IniFile *file = changed_file();
-    bool as_root = geteuid() == 0;
-    ChildResult r = run_in_child([&] {
-        if (as_root && (setgid(nobody) != 0 || setuid(nobody) != 0))
-            _exit(77);
+    for (int i = 0; i < 300; i++)
+        vorn_putinistring(file, "options", ("key" + std::to_string(i)).c_str(), "a value");
+    ASSERT_EQ(vorn_writeinifile(file, (dir + "/expected.ini").c_str()), 1);
+    std::string expected = read_file(dir + "/expected.ini");
+    ASSERT_GT(expected.size(), 4096u);
+
+    // a full disk first: room for the text is sought before a byte changes
+    write_file(target, old_text, 0666);
+    chmod(locked.c_str(), 0555);
+    ino_t before = inode_of(target);
+    ChildResult full = run_as_unprivileged([&] {
         if (access(locked.c_str(), W_OK) == 0)
-            _exit(78);
-        _exit(vorn_writeinifile(file, target.c_str()));
+            return 78;
+        struct rlimit limit = {4096, 4096};
+        signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return vorn_writeinifile(file, target.c_str());
     });
-    if (r.exit_code == 77 || r.exit_code == 78)
+    if (full.exit_code == 77 || full.exit_code == 78)
         GTEST_SKIP() << "cannot write as a user without permission on the directory";
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "INI fopen(wb): Permission denied\n");
+    EXPECT_EQ(full.exit_code, 0);
+    EXPECT_EQ(full.err, "INI fwrite: File too large\n");
     EXPECT_EQ(read_file(target), old_text);
+
+    ChildResult r = run_as_unprivileged([&] {
+        int written = vorn_writeinifile(file, target.c_str());
+        return written && !vorn_inihaschanged(file) ? 0 : 1;
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(target), expected);
+    EXPECT_EQ(inode_of(target), before);
+    EXPECT_EQ(mode_of(target), 0666);
     EXPECT_EQ(names_in(locked), std::vector<std::string>{"settings.ini"});
-    EXPECT_EQ(vorn_inihaschanged(file), 1);
+    vorn_closeinifile(file);
+
+    // a shorter text cuts the longer one it replaces
+    IniFile *small = changed_file();
+    r = run_as_unprivileged([&] { return vorn_writeinifile(small, target.c_str()); });
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(read_file(target), "[options]\nvolume=5 \n");
+    vorn_closeinifile(small);
+}
+
+TEST_F(IniFiles, APipeIsWrittenNotReplaced)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    IniFile *file = changed_file();
+    EXPECT_EQ(vorn_writeinifile(file, path.c_str()), 1);
+    char text[256];
+    ssize_t n = read(reader, text, sizeof text);
+    EXPECT_EQ(std::string(text, n > 0 ? (size_t)n : 0), "[options]\nvolume=5 \n");
+    close(reader);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
     vorn_closeinifile(file);
 }
 
@@ -264,7 +378,7 @@ TEST_F(IniFiles, RunningOutOfMemoryFailsTheOperationAndReportsIt)
         big += "[section" + std::to_string(i) + "]\nkey=a value of some length\n;comment\n\n";
     write_file(path, big);
     IniFile *file = changed_file();
-    std::string huge_value(8u << 20, 'x');
+    const std::string value(1023, 'x');
     ChildResult r = run_in_child([&] {
         // room for small things, not for the records of 16 MiB of text
         long long limit = address_space_size() + (4 << 20);
@@ -273,9 +387,15 @@ TEST_F(IniFiles, RunningOutOfMemoryFailsTheOperationAndReportsIt)
             _exit(77);
         if (vorn_openinifile(path.c_str()) != nullptr)
             _exit(1);
-        if (vorn_putinistring(file, "options", "volume", huge_value.c_str()) != 0)
+        // then no room at all: what is left goes to blocks never freed
+        void *volatile taken = nullptr;
+        for (size_t size = 1 << 20; size > 0; size /= 2)
+            for (void *block = malloc(size); block; block = malloc(size))
+                taken = block;
+        (void)taken;
+        if (vorn_putinistring(file, "options", "volume", value.c_str()) != 0)
             _exit(2);
-        if (vorn_putinistring(file, "options", "other", huge_value.c_str()) != 0)
+        if (vorn_putinistring(file, "options", "other", value.c_str()) != 0)
             _exit(3);
         const char *kept = vorn_getinistring(file, "options", "volume");
         _exit(kept && std::string(kept) == "5" && !vorn_getinistring(file, "options", "other") ? 0
