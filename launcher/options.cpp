@@ -363,12 +363,14 @@ void on_opts_ok_clicked(GtkButton *, gpointer)
 {
     char command_before[LAUNCH_COMMAND_SIZE];
     memcpy(command_before, launch_command, sizeof command_before);
+    int dedicated_before = launch_dedicated_server;
     save_options();
     if (refused_key) {
         // Storing another text than the one typed would be worse than storing
         // nothing: the changes are dropped as Cancel drops them, and the
         // dialog stays open for the player to correct the field.
         memcpy(launch_command, command_before, sizeof launch_command);
+        launch_dedicated_server = dedicated_before;
         vorn_closeinifile(ini_file);
         open_ini_file();
         char label[256], message[512];

@@ -409,14 +409,17 @@ TEST(Options, OkWithATextTheFileCannotHoldNamesTheFieldAndSavesNothing)
             start_with_options();
             gtk_widget_show(_widget("options_dlg"));
             const std::string opened = launch_command;
+            // a mode change is dropped with the rest
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(_widget("opt_dedicated")), TRUE);
             for (const char *field : {"opt_dedicated_config", "opt_cdrom_path", "opt_gspyfile_path",
                                       "opt_gllibrary_path"}) {
                 const std::string typed = get_entry_text(field);
                 gtk_entry_set_text(GTK_ENTRY(_widget(field)), (typed + "\nsecond line").c_str());
                 g_timeout_add(50, dismiss_message, nullptr);
                 click("opts_ok");
-                printf("visible=%d same-command=%d in-memory=%s\n",
+                printf("visible=%d same-command=%d dedicated=%d in-memory=%s\n",
                        GTK_WIDGET_VISIBLE(_widget("options_dlg")) ? 1 : 0, opened == launch_command,
+                       launch_dedicated_server,
                        vorn_getinistring(ini_file, "tharnax", "nosound") ? "changed"
                                                                          : "as on disk");
                 gtk_entry_set_text(GTK_ENTRY(_widget(field)), typed.c_str());
@@ -432,7 +435,7 @@ TEST(Options, OkWithATextTheFileCannotHoldNamesTheFieldAndSavesNothing)
         after_each += std::string("message: Nothing was saved: the text in \"") + label +
                       "\" cannot be stored.\nIt may not hold a line break, end in a space or "
                       "tab, or be longer than 1023 characters.\n"
-                      "visible=1 same-command=1 in-memory=as on disk\n";
+                      "visible=1 same-command=1 dedicated=0 in-memory=as on disk\n";
     EXPECT_EQ(r.out, after_each + "visible=0\n") << r.err;
     EXPECT_NE(read_file(s.settings).find("cdpath= \n"), std::string::npos);
     remove_tree(s.root);
