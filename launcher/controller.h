@@ -1,0 +1,28 @@
+// Game controllers, through SDL2's game-controller API: the D-pad and the
+// left stick move the focus (with a dead zone and key-like repeat), A is
+// Return and B closes a dialog with its default answer (navigation.h).
+//
+// SDL is loaded and started only once the window has been painted, so that
+// start-up does not wait for it, and is left out quietly when it cannot be
+// loaded. While no controller is connected the launcher only looks for one
+// once a second; while one is, it reads it 60 times a second.
+#pragma once
+
+// Starts looking for controllers shortly after the window's first paint.
+void start_controllers_later(void);
+
+// Loads and starts SDL's game-controller subsystem now, if it has not been
+// yet; false when SDL cannot be loaded or started.
+bool start_controllers(void);
+
+// The controllers open now, and how often they are read, in milliseconds
+// (0 before the start).
+int open_controller_count(void);
+int controller_poll_interval_ms(void);
+
+// How often controllers are read while one is connected, and how often the
+// launcher looks for one while none is.
+const int CONTROLLER_POLL_MS = 16;
+const int CONTROLLER_WATCH_MS = 1000;
+// The pause between the first paint and the start of SDL.
+const int CONTROLLER_START_DELAY_MS = 100;
