@@ -6,11 +6,12 @@
 // and reads SDL_GAMECONTROLLERCONFIG for more.
 //
 // Controllers are read from a timer of the main loop, which the dialogs'
-// waits turn too: quickly while one is connected, once a second otherwise,
-// which is enough to notice one being plugged in. What may wait for the
-// player (a press, a release, closing a dialog) runs from an idle call of
-// its own, as the timer cannot fire again inside its own call and the
-// controller must keep working in a dialog that the press opens.
+// waits turn too: quickly while one is in use, less often while it rests,
+// once a second while none is connected, which is enough to notice one
+// being plugged in. What may wait for the player (a press, a release,
+// closing a dialog) runs from an idle call of its own, as the timer cannot
+// fire again inside its own call and the controller must keep working in a
+// dialog that the press opens.
 #include "controller.h"
 #include "held_direction.h"
 #include "navigation.h"
@@ -49,12 +50,14 @@ struct Pad {
     bool a_held;
 };
 
+static const Pad NO_PAD = {NULL, 0, 0, FOCUS_NONE, 0, 0, FOCUS_NONE, false};
 static Pad pads[MAX_CONTROLLERS];
 static HeldDirection hold = {FOCUS_NONE, 0, 0};
 static bool started, start_failed, start_scheduled;
 static guint poll_source;
 static int poll_interval;
 static bool waiting_for_idle; // an input runs from an idle call; the rest waits for it
+static long last_use_ms;      // when a controller last did something
 
 /* ---- loading ---- */
 
@@ -218,7 +221,9 @@ static void controller_added(int device_index)
         sdl.GameControllerClose(controller);
         return;
     }
-    *free_slot = Pad{controller, id, 0, FOCUS_NONE, 0, 0, FOCUS_NONE, false};
+    *free_slot = NO_PAD;
+    free_slot->controller = controller;
+    free_slot->id = id;
 }
 
 static void controller_removed(SDL_JoystickID id)
@@ -229,13 +234,17 @@ static void controller_removed(SDL_JoystickID id)
     if (pad->a_held)
         navigate_cancel();
     sdl.GameControllerClose(pad->controller);
-    *pad = Pad{};
+    *pad = NO_PAD;
     follow_held_direction();
 }
 
-/* Handles one event; true when it left an input to an idle call. */
+/* Handles one event; true when it left an input to an idle call. A stick
+ * that stirs within its dead zone is not in use. */
 static bool handle_event(const SDL_Event *event)
 {
+    if (event->type == SDL_CONTROLLERDEVICEADDED || event->type == SDL_CONTROLLERBUTTONDOWN ||
+        event->type == SDL_CONTROLLERBUTTONUP)
+        last_use_ms = now_ms();
     switch (event->type) {
     case SDL_CONTROLLERDEVICEADDED: controller_added(event->cdevice.which); return false;
     case SDL_CONTROLLERDEVICEREMOVED: controller_removed(event->cdevice.which); return false;
@@ -267,6 +276,19 @@ static void poll_every(int ms)
     poll_source = g_timeout_add(ms, poll_controllers, NULL);
 }
 
+static int wanted_poll_interval(void)
+{
+    if (open_controller_count() == 0)
+        return CONTROLLER_WATCH_MS;
+    bool held = held_direction() != FOCUS_NONE;
+    for (const Pad &pad : pads)
+        held = held || (pad.controller && pad.a_held);
+    if (held)
+        last_use_ms = now_ms();
+    return now_ms() - last_use_ms < CONTROLLER_REST_AFTER_MS ? CONTROLLER_POLL_MS
+                                                             : CONTROLLER_REST_POLL_MS;
+}
+
 /* Takes SDL's events in order, one input that may wait at a time. */
 static void read_controllers(void)
 {
@@ -278,7 +300,7 @@ static void read_controllers(void)
         if (handle_event(&event))
             break;
     follow_held_direction(); // a held direction's repeat
-    poll_every(open_controller_count() > 0 ? CONTROLLER_POLL_MS : CONTROLLER_WATCH_MS);
+    poll_every(wanted_poll_interval());
 }
 
 static gboolean poll_controllers(gpointer)
@@ -289,7 +311,9 @@ static gboolean poll_controllers(gpointer)
 
 /* ---- starting ---- */
 
-bool start_controllers(void)
+/* Loads and starts SDL's game-controller subsystem, once; false when SDL
+ * cannot be loaded or started. */
+static bool start_controllers(void)
 {
     if (started || start_failed)
         return started;
