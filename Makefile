@@ -13,7 +13,8 @@ JOBS       ?= $(shell nproc)
 
 # vorn-symbolize, built with the library, reads debug information with libdw.
 LIB_PACKAGES     = g++ make cmake pkg-config libdw-dev
-BUILD_PACKAGES   = $(LIB_PACKAGES) libgtk2.0-dev libglade2-dev libx11-dev
+# The launcher reads game controllers with SDL2 (libsdl2-dev brings the library).
+BUILD_PACKAGES   = $(LIB_PACKAGES) libgtk2.0-dev libglade2-dev libx11-dev libsdl2-dev
 RUN_PACKAGES     = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
 # CPack computes the packages' dependencies with dpkg-shlibdeps and file.
 PACKAGE_PACKAGES = $(BUILD_PACKAGES) dpkg-dev file binutils

@@ -3,8 +3,12 @@
 // back buffer and copied in one go; between them only what changed is drawn:
 // one button, the animation's square, the light. Positions are the table's;
 // the window is drawn at the launcher's scale, and pointer positions are
-// taken back to the table's pixels before any hit test.
+// taken back to the table's pixels before any hit test. The keyboard and
+// game controllers reach the buttons through the focus (focus.cpp); the
+// backdrop draws its mark and hands it the keys.
 #include "backdrop.h"
+#include "controller.h"
+#include "focus.h"
 #include "launcher.h"
 #include "scale.h"
 #include "scaled_picture.h"
@@ -31,17 +35,30 @@ enum {
 };
 
 // The buttons in action order; each has base + ".xpm", "m.xpm" (pointer
-// over it) and "d.xpm" (pressed).
+// over it) and "d.xpm" (pressed), and a tooltip that says what it does.
 static const struct {
     const char *base;
     double x, y;
     int width, height;
+    const char *tooltip;
 } hotspot_layout[HOTSPOT_COUNT] = {
-    {"play", 48, 102, 170, 48},    {"setup", 48, 153, 170, 48}, {"updates", 48, 203, 170, 48},
-    {"readme", 341, 102, 170, 48}, {"faq", 340, 153, 170, 48},  {"uninstall", 340, 203, 170, 48},
-    {"ombrix", 54, 262, 173, 112}, {"vorn", 251, 310, 57, 57},  {"yvrel", 332, 262, 173, 112},
-    {"power", 410, 385, 120, 33},
+    {"play", 48, 102, 170, 48, "Start the game with the options from the dialog"},
+    {"setup", 48, 153, 170, 48, "Open the options dialog"},
+    {"updates", 48, 203, 170, 48, "Open the game's product page on the Vorn web site"},
+    {"readme", 341, 102, 170, 48, "Open the game's README in the browser"},
+    {"faq", 340, 153, 170, 48, "Open the game's page on the Vorn FAQ server"},
+    {"uninstall", 340, 203, 170, 48, "Uninstall the game (you are asked twice first)"},
+    {"ombrix", 54, 262, 173, 112, "Open the web site of Ombrix, the game's developer"},
+    {"vorn", 251, 310, 57, 57, "Open the web site of Vorn, the game's maker"},
+    {"yvrel", 332, 262, 173, 112, "Open the web site of Yvrel, the online game service"},
+    {"power", 410, 385, 120, 33, "Quit the launcher"},
 };
+
+// The focus mark: a light frame between two dark lines, inside the
+// button's edge, in table pixels; drawn at window pixels at every scale.
+enum { MARK_INSET = 4, MARK_DARK = 1, MARK_LIGHT = 2 };
+static const GdkColor MARK_DARK_COLOUR = {0, 0x1000, 0x0c00, 0x0800};
+static const GdkColor MARK_LIGHT_COLOUR = {0, 0xffff, 0xf4f4, 0xc8c8};
 
 // The order the buttons' pictures are loaded in, which decides which missing
 // file is reported first.
@@ -128,11 +145,49 @@ static void load_backdrop_pixmaps(void)
 
 /* ---- drawing ---- */
 
+/* A length of the table in whole window pixels, at least one. */
+static int window_pixels(int table_length)
+{
+    int pixels = (table_length * launcher_scale() + SCALE_ONE / 2) / SCALE_ONE;
+    return pixels > 0 ? pixels : 1;
+}
+
+/* A frame of the given width along the inside of a rectangle. */
+static void draw_frame(GdkDrawable *drawable, GdkGC *gc, WindowRect r, int width)
+{
+    gdk_draw_rectangle(drawable, gc, TRUE, r.x, r.y, r.width, width);
+    gdk_draw_rectangle(drawable, gc, TRUE, r.x, r.y + r.height - width, r.width, width);
+    gdk_draw_rectangle(drawable, gc, TRUE, r.x, r.y, width, r.height);
+    gdk_draw_rectangle(drawable, gc, TRUE, r.x + r.width - width, r.y, width, r.height);
+}
+
+static WindowRect shrunk(WindowRect r, int by)
+{
+    return WindowRect{r.x + by, r.y + by, r.width - 2 * by, r.height - 2 * by};
+}
+
+/* The mark is solid colour in whole window pixels, never a scaled picture,
+ * so it stays sharp at any scale. It lies inside the button, so redrawing
+ * the button's picture takes it away. */
+static void draw_focus_mark(GdkDrawable *drawable, WindowRect at)
+{
+    int dark = window_pixels(MARK_DARK), light = window_pixels(MARK_LIGHT);
+    WindowRect outer = shrunk(at, window_pixels(MARK_INSET));
+    GdkGC *gc = gdk_gc_new(drawable);
+    gdk_gc_set_rgb_fg_color(gc, &MARK_DARK_COLOUR);
+    draw_frame(drawable, gc, outer, 2 * dark + light);
+    gdk_gc_set_rgb_fg_color(gc, &MARK_LIGHT_COLOUR);
+    draw_frame(drawable, gc, shrunk(outer, dark), light);
+    g_object_unref(gc);
+}
+
 static void draw_hotspot(int index, GdkDrawable *drawable, GdkGC *gc)
 {
     const Hotspot *h = &hotspot_table[index];
     WindowRect at = table_to_window(h->x, h->y, h->width, h->height);
     gdk_draw_pixmap(drawable, gc, h->pixmaps[h->state], 0, 0, at.x, at.y, at.width, at.height);
+    if (focused_button() == index)
+        draw_focus_mark(drawable, at);
 }
 
 /* Draws a picture on the window and into the backdrop picture, so that the
@@ -143,12 +198,17 @@ static void draw_on_backdrop(GdkGC *gc, GdkPixmap *picture, WindowRect at)
     gdk_draw_pixmap(backdrop_pixmap, gc, picture, 0, 0, at.x, at.y, at.width, at.height);
 }
 
+/* Edges count as inside; px and py are the table's. */
+static bool is_inside(const Hotspot *h, double px, double py)
+{
+    return h->x <= px && px <= h->x + h->width && h->y <= py && py <= h->y + h->height;
+}
+
 /* The look for a pointer at (px, py): pressed only while button 1 is down
- * right now, whatever the event said. Edges count as inside. */
+ * right now, whatever the event said. */
 static int look_for_pointer(const Hotspot *h, double px, double py)
 {
-    int inside = h->x <= px && px <= h->x + h->width && h->y <= py && py <= h->y + h->height;
-    if (!inside)
+    if (!is_inside(h, px, py))
         return LOOK_NORMAL;
     GdkModifierType buttons;
     gdk_window_get_pointer(backdrop_widget->window, NULL, NULL, &buttons);
@@ -165,6 +225,16 @@ void update_hotspot(int index, double px, double py)
     GdkGC *gc = gdk_gc_new(backdrop_widget->window);
     draw_hotspot(index, backdrop_widget->window, gc);
     g_object_unref(gc);
+}
+
+void show_hotspot(int index, int look)
+{
+    hotspot_table[index].state = look;
+    GdkGC *gc = gdk_gc_new(backdrop_widget->window);
+    draw_hotspot(index, backdrop_widget->window, gc);
+    g_object_unref(gc);
+    // A tooltip shown from the keyboard (Ctrl+F1) follows the focus.
+    gtk_widget_trigger_tooltip_query(backdrop_widget);
 }
 
 gboolean animate_backdrop(gpointer)
@@ -208,6 +278,16 @@ void scale_backdrop(void)
     }
 }
 
+/* Tooltips, without the motion hints that the toolkit asks for with them:
+ * every motion must reach the buttons as an event. Once realised, so that
+ * realising does not ask for the hints again. */
+static void enable_tooltips(GtkWidget *widget)
+{
+    gtk_widget_set_has_tooltip(widget, TRUE);
+    gdk_window_set_events(widget->window, (GdkEventMask)(gdk_window_get_events(widget->window) &
+                                                         ~GDK_POINTER_MOTION_HINT_MASK));
+}
+
 /* ---- handlers ---- */
 
 extern "C" {
@@ -230,10 +310,19 @@ void on_backdrop_realize(GtkWidget *widget, gpointer)
     load_options();
 }
 
-gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *, gpointer)
+gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *event, gpointer)
 {
+    static bool painted;
     if (!pixmaps_loaded)
         return FALSE;
+    // Game controllers are looked for once the window is on the screen, so
+    // that its first paint does not wait for them. (A configure event
+    // paints too, but before the window shows.)
+    if (event && !painted) {
+        painted = true;
+        enable_tooltips(widget);
+        start_controllers_later();
+    }
     int width = widget->allocation.width, height = widget->allocation.height;
     GdkGC *gc = gdk_gc_new(widget->window);
     gdk_draw_pixmap(back_buffer, gc, backdrop_pixmap, 0, 0, 0, 0, width, height);
@@ -249,8 +338,10 @@ gboolean on_backdrop_configure_event(GtkWidget *widget, GdkEventConfigure *, gpo
     return on_backdrop_expose_event(widget, NULL, NULL);
 }
 
+/* Any use of the pointer gives it the looks back from the focus. */
 gboolean on_backdrop_motion_notify_event(GtkWidget *, GdkEventMotion *event, gpointer)
 {
+    hide_focus();
     double x = window_to_table(event->x), y = window_to_table(event->y);
     for (int i = 0; i < HOTSPOT_COUNT; i++)
         update_hotspot(i, x, y);
@@ -259,6 +350,7 @@ gboolean on_backdrop_motion_notify_event(GtkWidget *, GdkEventMotion *event, gpo
 
 gboolean on_backdrop_button_press_event(GtkWidget *, GdkEventButton *event, gpointer)
 {
+    hide_focus();
     double x = window_to_table(event->x), y = window_to_table(event->y);
     if (event->button == 1)
         for (int i = 0; i < HOTSPOT_COUNT; i++)
@@ -270,6 +362,7 @@ gboolean on_backdrop_button_press_event(GtkWidget *, GdkEventButton *event, gpoi
  * release and, with the pointer still on it, looks pointed-at after it. */
 gboolean on_backdrop_button_release_event(GtkWidget *, GdkEventButton *event, gpointer)
 {
+    hide_focus();
     if (event->button != 1)
         return FALSE;
     double x = window_to_table(event->x), y = window_to_table(event->y);
@@ -284,10 +377,43 @@ gboolean on_backdrop_button_release_event(GtkWidget *, GdkEventButton *event, gp
     return FALSE;
 }
 
+/* The keys the focus takes are claimed, so that the toolkit does not move
+ * its own focus with them; the others go on as before. */
 gboolean on_backdrop_key_press_event(GtkWidget *, GdkEventKey *event, gpointer)
 {
     if (event->keyval == GDK_Escape)
         exit(0);
-    return FALSE;
+    return focus_key_press(event->keyval, event->state);
+}
+
+gboolean on_backdrop_key_release_event(GtkWidget *, GdkEventKey *event, gpointer)
+{
+    return focus_key_release(event->keyval);
+}
+
+/* Each button has its own tooltip, over its own area: the pointer's, or
+ * the focused button's when tooltips are shown from the keyboard. */
+gboolean on_backdrop_query_tooltip(GtkWidget *, gint x, gint y, gboolean keyboard_mode,
+                                   GtkTooltip *tooltip, gpointer)
+{
+    if (!pixmaps_loaded)
+        return FALSE;
+    int index = -1;
+    if (keyboard_mode) {
+        index = focused_button();
+    } else {
+        double px = window_to_table(x), py = window_to_table(y);
+        for (int i = 0; i < HOTSPOT_COUNT && index < 0; i++)
+            if (is_inside(&hotspot_table[i], px, py))
+                index = i;
+    }
+    if (index < 0)
+        return FALSE;
+    const Hotspot *h = &hotspot_table[index];
+    WindowRect at = table_to_window(h->x, h->y, h->width, h->height);
+    GdkRectangle area = {at.x, at.y, at.width, at.height};
+    gtk_tooltip_set_text(tooltip, hotspot_layout[index].tooltip);
+    gtk_tooltip_set_tip_area(tooltip, &area);
+    return TRUE;
 }
 }

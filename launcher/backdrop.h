@@ -29,6 +29,10 @@ void update_hotspot(int index, double px, double py);
 gboolean animate_backdrop(gpointer data);
 }
 
+// Gives a button a look and redraws it, with the focus mark when it has
+// the focus (focus.cpp, which decides the looks while its mark shows).
+void show_hotspot(int index, int look);
+
 // Sizes the backdrop (and so the window) for the launcher's scale: the
 // interface description gives its size at 1. Before the window is shown.
 void scale_backdrop(void);

@@ -7,7 +7,9 @@
 // A start is timed from just before fork to the first poll that finds a
 // viewable top-level window named "Tharnax" whose probe pixels show the
 // backdrop's colours; then the program is killed and the next one starts,
-// each with a fresh HOME and a stub game in PATH.
+// each with a fresh HOME and a stub game in PATH. The idle CPU is measured
+// with no game controller and, given the launcher built with a virtual one
+// (bench_launcher_with_controller), with one connected.
 #include "proc_usage.h"
 #include "x_watch.h"
 #include "xpm_pixel.h"
@@ -43,6 +45,7 @@ static const int PROBE_COUNT = sizeof probes / sizeof probes[0];
 struct Options {
     const char *launcher;
     const char *bare;
+    const char *launcher_with_controller;
     char data_dir[PATH_SIZE];
     int runs;
     int idle_seconds;
@@ -61,7 +64,7 @@ struct Subject {
     int done;
 };
 
-static Options options = {NULL, NULL, "", 20, 10, 1000, 1, "1"};
+static Options options = {NULL, NULL, NULL, "", 20, 10, 1000, 1, "1"};
 static Display *display;
 static char work_dir[PATH_SIZE];    // stub game, the runs' HOME, the programs' output
 static char home_dir[PATH_SIZE];    // work_dir/home, made anew for every start
@@ -132,11 +135,13 @@ static void usage(void)
     fprintf(stderr,
             "usage: bench_startup --launcher PATH --bare PATH [--data DIR] [--runs N]\n"
             "                     [--idle SECONDS] [--poll-us MICROSECONDS] [--scale 1|2]\n"
+            "                     [--with-controller PATH]\n"
             "  --data defaults to the launcher's directory (tharnaxlaunch.glade, pixmaps/)\n"
             "  --runs is the number of timed starts of each program (default 20),\n"
             "  --idle the launcher's measured idle time (default 10), --poll-us the\n"
             "  pause between two looks at the screen (default 1000), --scale the\n"
-            "  scale both programs draw at (default 1)\n");
+            "  scale both programs draw at (default 1), --with-controller the launcher\n"
+            "  built with a virtual game controller, for its idle CPU with one\n");
     exit(2);
 }
 
@@ -161,6 +166,8 @@ static void parse_options(int argc, char **argv)
             options.launcher = value;
         else if (strcmp(name, "--bare") == 0)
             options.bare = value;
+        else if (strcmp(name, "--with-controller") == 0)
+            options.launcher_with_controller = value;
         else if (strcmp(name, "--data") == 0)
             format_path(options.data_dir, sizeof options.data_dir, value, "");
         else if (strcmp(name, "--runs") == 0)
@@ -410,13 +417,37 @@ static void print_idle_cpu(const char *label, const CpuSample *before, const Cpu
     }
 }
 
+// Waits until the program has written text on its output (or ends the
+// benchmark after 10 s).
+static void wait_for_output(const char *text, const char *label)
+{
+    for (int i = 0; i < 1000; i++) {
+        FILE *file = fopen(output_path, "r");
+        char line[1024];
+        bool found = false;
+        while (file && !found && fgets(line, sizeof line, file))
+            found = strstr(line, text) != NULL;
+        if (file)
+            fclose(file);
+        if (found)
+            return;
+        sleep_us(10000);
+    }
+    fprintf(stderr, "bench_startup: %s never said \"%s\":\n", label, text);
+    print_output_of_last_program();
+    exit(1);
+}
+
 // The launcher alone on the X server, its timer ticking. The X server's own
-// CPU over the same time is what the launcher's drawing costs it.
-static void measure_idle(Subject *launcher)
+// CPU over the same time is what the launcher's drawing costs it. A program
+// that says ready_text on its output is measured once it has.
+static void measure_idle(Subject *launcher, const char *ready_text)
 {
     double started;
     pid_t pid = start_program(launcher->argv, &started);
     wait_until_painted(pid, launcher->label);
+    if (ready_text)
+        wait_for_output(ready_text, launcher->label);
     sleep_us(1000000);
     pid_t server = x_server_pid(display);
     CpuSample server_before = {false, 0, 0}, server_after = {false, 0, 0};
@@ -432,9 +463,8 @@ static void measure_idle(Subject *launcher)
     long peak_kib = process_peak_rss_kib(pid);
     stop_program(pid);
 
-    printf("\nScale %d: launcher idle for %d s, after 1 s of settling (aim: below 0.5 %% of one "
-           "core)\n",
-           options.scale, options.idle_seconds);
+    printf("\nScale %d: %s idle for %d s, after 1 s of settling (aim: below %s %% of one core)\n",
+           options.scale, launcher->label, options.idle_seconds, ready_text ? "1" : "0.5");
     print_idle_cpu("launcher CPU", &before, &after, idle_ms);
     if (server > 0)
         print_idle_cpu("X server CPU meanwhile", &server_before, &server_after, idle_ms);
@@ -477,7 +507,13 @@ int main(int argc, char **argv)
     bare_ours.argv[3] = "--launcher-reader";
 
     measure_starts(&launcher, &bare, &bare_ours);
-    measure_idle(&launcher);
+    measure_idle(&launcher, NULL);
+    if (options.launcher_with_controller) {
+        static Subject with_controller;
+        with_controller.label = "launcher, one controller";
+        with_controller.argv[0] = options.launcher_with_controller;
+        measure_idle(&with_controller, "controller open");
+    }
     XCloseDisplay(display);
     return 0;
 }

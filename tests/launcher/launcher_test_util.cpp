@@ -55,6 +55,54 @@ void start_launcher_in_child()
     scale_backdrop();
 }
 
+GtkWidget *backdrop()
+{
+    return gtk_bin_get_child(GTK_BIN(_widget("MainWindow")));
+}
+
+void settle()
+{
+    for (int round = 0; round < 3; round++) {
+        gdk_flush();
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+    }
+}
+
+static bool backdrop_ready()
+{
+    return pixmaps_loaded && GTK_WIDGET_MAPPED(_widget("MainWindow"));
+}
+
+void show_launcher(bool stop_clock, bool tooltips)
+{
+    start_launcher_in_child();
+    if (!tooltips)
+        g_object_set(gtk_settings_get_default(), "gtk-enable-tooltips", FALSE, NULL);
+    determine_tharnax_path();
+    gtk_widget_show(_widget("MainWindow"));
+    pump_until(backdrop_ready);
+    settle();
+    if (stop_clock)
+        g_source_remove(anim_timer);
+}
+
+void pointer_to(double x, double y)
+{
+    gint ox, oy;
+    gdk_window_get_origin(backdrop()->window, &ox, &oy);
+    move_pointer(ox + (int)x, oy + (int)y);
+    settle();
+}
+
+std::string hotspot_states()
+{
+    std::string text;
+    for (const Hotspot &h : hotspot_table)
+        text += (char)('0' + h.state);
+    return text;
+}
+
 static int give_to_nobody(const char *path, const struct stat *, int, struct FTW *)
 {
     struct passwd *nobody = getpwnam("nobody");

@@ -25,6 +25,20 @@ EnvChanges launcher_env(const LauncherSandbox &s, const std::string &data_dir = 
 // to and including the interface (the game is not located).
 void start_launcher_in_child();
 
+// The launcher's window, as main() brings it up after start-up: shown and
+// painted. The clock is stopped when asked, so that nothing moves between
+// two looks at the window; tooltips are off unless asked for, so that none
+// covers what a test looks at.
+void show_launcher(bool stop_clock = true, bool tooltips = false);
+// The backdrop drawing area.
+GtkWidget *backdrop();
+// Lets every event that the X server has produced so far reach its handler.
+void settle();
+// Moves the pointer to a position in the backdrop, in window pixels.
+void pointer_to(double x, double y);
+// The buttons' looks in action order, one digit each ("1000000000").
+std::string hotspot_states();
+
 // Root may write anywhere. For a test of what the player may not write, a
 // test run by root gives the sandbox to "nobody" and its child becomes
 // "nobody"; for anyone else both do nothing. become_sandbox_owner returns

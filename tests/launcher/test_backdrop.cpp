@@ -17,59 +17,10 @@
 namespace
 {
 
-GtkWidget *backdrop()
-{
-    return gtk_bin_get_child(GTK_BIN(_widget("MainWindow")));
-}
-
-// Lets every event that the X server has produced so far reach its handler.
-void settle()
-{
-    for (int round = 0; round < 3; round++) {
-        gdk_flush();
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-    }
-}
-
-bool backdrop_ready()
-{
-    return pixmaps_loaded && GTK_WIDGET_MAPPED(_widget("MainWindow"));
-}
-
-// In the child: the launcher as main() brings it up, with the clock stopped
-// when asked, so that nothing moves between two looks at the window.
-void show_launcher(bool stop_clock = true)
-{
-    start_launcher_in_child();
-    determine_tharnax_path();
-    gtk_widget_show(_widget("MainWindow"));
-    pump_until(backdrop_ready);
-    settle();
-    if (stop_clock)
-        g_source_remove(anim_timer);
-}
-
-void pointer_to(double x, double y)
-{
-    gint ox, oy;
-    gdk_window_get_origin(backdrop()->window, &ox, &oy);
-    move_pointer(ox + (int)x, oy + (int)y);
-    settle();
-}
-
 void button(const char *action, int which)
 {
     xdotool({action, std::to_string(which)});
     settle();
-}
-
-std::string states()
-{
-    std::string text;
-    for (const Hotspot &h : hotspot_table)
-        text += (char)('0' + h.state);
-    return text;
 }
 
 int options_shown()
@@ -177,7 +128,9 @@ TEST(Backdrop, RealizingSetsUpWindowAndCommandLine)
         [] {
             show_launcher();
             GdkWindow *window = backdrop()->window;
-            printf("events=%d\n", (gdk_window_get_events(window) & 16374) == 16374);
+            // Every motion arrives as an event: no motion hints, tooltips or not.
+            printf("events=%d hints=%d\n", (gdk_window_get_events(window) & 16374) == 16374,
+                   (gdk_window_get_events(window) & GDK_POINTER_MOTION_HINT_MASK) != 0);
             // The window manager may move, minimise and close the window.
             GdkAtom type;
             gint format, length;
@@ -192,8 +145,8 @@ TEST(Backdrop, RealizingSetsUpWindowAndCommandLine)
             printf("size=%dx%d\n", backdrop()->allocation.width, backdrop()->allocation.height);
         },
         launcher_env(s));
-    EXPECT_EQ(r.out, "events=1\nfunctions=44\ncommand=" + s.bin + "/tharnax --rend_glide\n" +
-                         "size=560x440\n")
+    EXPECT_EQ(r.out, "events=1 hints=0\nfunctions=44\ncommand=" + s.bin +
+                         "/tharnax --rend_glide\n" + "size=560x440\n")
         << r.err;
     remove_tree(s.root);
 }
@@ -205,7 +158,7 @@ TEST(Backdrop, PointerAndButtonsDriveLooksAndActions)
         [] {
             show_launcher();
             auto report = [](const char *what) {
-                printf("%-22s %s options=%d\n", what, states().c_str(), options_shown());
+                printf("%-22s %s options=%d\n", what, hotspot_states().c_str(), options_shown());
                 gtk_widget_hide(_widget("options_dlg"));
             };
             pointer_to(100, 120);
@@ -480,6 +433,7 @@ TEST(Backdrop, AtOtherScalesPlaysEdgesAreTheTables)
     }
 }
 
+// Return and Space belong to the buttons' focus (test_focus.cpp).
 TEST(Backdrop, EscapeEndsTheLauncherOtherKeysDoNot)
 {
     LauncherSandbox s = make_launcher_sandbox();
@@ -488,7 +442,7 @@ TEST(Backdrop, EscapeEndsTheLauncherOtherKeysDoNot)
             show_launcher(false);
             std::string id = std::to_string(GDK_WINDOW_XID(_widget("MainWindow")->window));
             xdotool({"windowfocus", "--sync", id});
-            xdotool({"key", "a", "Return", "space"});
+            xdotool({"key", "a", "F5", "BackSpace", "ctrl+Return"});
             settle();
             printf("still running\n");
             xdotool({"key", "Escape"});

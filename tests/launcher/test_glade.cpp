@@ -169,6 +169,8 @@ TEST_F(GladeTest, ConnectsExactlyTheLaunchersHandlers)
         {"on_backdrop_button_press_event", "backdrop", "button_press_event"},
         {"on_backdrop_button_release_event", "backdrop", "button_release_event"},
         {"on_backdrop_key_press_event", "backdrop", "key_press_event"},
+        {"on_backdrop_key_release_event", "backdrop", "key_release_event"},
+        {"on_backdrop_query_tooltip", "backdrop", "query_tooltip"},
         {"on_options_dlg_delete_event", "options_dlg", "delete_event"},
         {"on_opts_ok_clicked", "opts_ok", "clicked"},
         {"on_opts_cancel_clicked", "opts_cancel", "clicked"},

@@ -64,6 +64,9 @@ libvorn1 libc6 (>= [0-9.]*)
 libvorn-dev libvorn1 (= $version)
 libvorn-dev libdw1 (>= [0-9.]*)
 END
+# Game controllers: SDL2, opened at run time.
+dpkg-deb -f "$(deb tharnax-launcher)" Recommends | grep -qx "libsdl2-2.0-0" ||
+    fail "the launcher does not recommend libsdl2-2.0-0"
 # The launcher carries the library inside; it needs no libvorn1.
 dpkg-deb -f "$(deb tharnax-launcher)" Depends | grep -q libvorn && fail "the launcher depends on libvorn"
 

@@ -1,0 +1,115 @@
+// The controller's moves and presses, routed to the window that takes them.
+#include "navigation.h"
+#include "launcher.h"
+
+enum { MAX_SKIPPED_FIELDS = 8 };
+
+static GtkWidget *shown_window(const char *name)
+{
+    GtkWidget *window = xml_obj ? glade_xml_get_widget(xml_obj, name) : NULL;
+    return window && GTK_WIDGET_VISIBLE(window) ? window : NULL;
+}
+
+/* The dialog that takes the controller, or NULL for the main window. The
+ * message box and the question wait for an answer; the options dialog is
+ * left open at will. */
+static GtkWidget *controlled_dialog(void)
+{
+    static const char *const dialogs[] = {"ok_msgbox", "yesno_dlg", "options_dlg"};
+    for (const char *name : dialogs)
+        if (GtkWidget *dialog = shown_window(name))
+            return dialog;
+    return NULL;
+}
+
+static bool main_window_shown(void)
+{
+    return shown_window("MainWindow") != NULL;
+}
+
+/* A field for typing, which a controller cannot fill: an entry, but not a
+ * spin button, which is one too. */
+static bool is_text_field(GtkWidget *widget)
+{
+    return widget && GTK_IS_ENTRY(widget) && !GTK_IS_SPIN_BUTTON(widget);
+}
+
+/* Moves the dialog's focus as the keys do, passing over text fields; when
+ * nothing else lies that way the focus stays where it was. */
+static void move_dialog_focus(GtkWidget *dialog, GtkDirectionType direction)
+{
+    GtkWindow *window = GTK_WINDOW(dialog);
+    GtkWidget *from = gtk_window_get_focus(window);
+    for (int tries = 0; tries < MAX_SKIPPED_FIELDS; tries++) {
+        g_signal_emit_by_name(window, "move-focus", direction);
+        if (!is_text_field(gtk_window_get_focus(window)))
+            return;
+    }
+    if (from)
+        gtk_widget_grab_focus(from);
+}
+
+static void navigate_dialog(GtkWidget *dialog, FocusMove move, int repeats)
+{
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+    bool sideways = move == FOCUS_LEFT || move == FOCUS_RIGHT;
+    if (sideways && focus && GTK_IS_SPIN_BUTTON(focus)) {
+        bool fast = repeats >= SPIN_SPEED_UP_AFTER;
+        GtkSpinType step = move == FOCUS_RIGHT
+                               ? (fast ? GTK_SPIN_PAGE_FORWARD : GTK_SPIN_STEP_FORWARD)
+                               : (fast ? GTK_SPIN_PAGE_BACKWARD : GTK_SPIN_STEP_BACKWARD);
+        gtk_spin_button_spin(GTK_SPIN_BUTTON(focus), step, 0);
+        return;
+    }
+    // Sideways on a radio button picks its neighbour, as the arrow keys do.
+    switch (move) {
+    case FOCUS_UP: move_dialog_focus(dialog, GTK_DIR_TAB_BACKWARD); break;
+    case FOCUS_DOWN: move_dialog_focus(dialog, GTK_DIR_TAB_FORWARD); break;
+    case FOCUS_LEFT: move_dialog_focus(dialog, GTK_DIR_LEFT); break;
+    case FOCUS_RIGHT: move_dialog_focus(dialog, GTK_DIR_RIGHT); break;
+    default: break;
+    }
+}
+
+void navigate(FocusMove move, int repeats)
+{
+    if (GtkWidget *dialog = controlled_dialog())
+        navigate_dialog(dialog, move, repeats);
+    else if (main_window_shown())
+        move_focus(move);
+}
+
+void navigate_press(void)
+{
+    if (GtkWidget *dialog = controlled_dialog()) {
+        GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+        if (focus && !is_text_field(focus))
+            gtk_widget_activate(focus); // as Return: clicks a button, toggles a switch
+    } else if (main_window_shown()) {
+        press_focused_button();
+    }
+}
+
+void navigate_release(void)
+{
+    if (!controlled_dialog() && main_window_shown())
+        release_focused_button();
+}
+
+/* Closing a dialog is its default answer; each keeps its window. */
+void navigate_back(void)
+{
+    GtkWidget *dialog = controlled_dialog();
+    if (!dialog || !dialog->window)
+        return;
+    GdkEvent *event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(dialog->window));
+    event->any.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+void navigate_cancel(void)
+{
+    cancel_focus_press();
+}

@@ -1,0 +1,405 @@
+// The launcher driven by a game controller alone, in-process on a private X
+// server: SDL's virtual game controller, plugged in after the launcher has
+// started, moves the focus, presses A and B in the main window, the
+// options dialog, the question and the message box, and goes away while a
+// button is held.
+#include "backdrop.h"
+#include "controller.h"
+#include "focus.h"
+#include "launcher.h"
+#include "launcher_test_util.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+SDL_Joystick *pad;
+
+bool controllers_started()
+{
+    return controller_poll_interval_ms() > 0;
+}
+
+// A virtual game controller with every button and axis; SDL maps it as
+// one. Returns the test's own handle on it, for setting what is held.
+SDL_Joystick *plug_in_pad()
+{
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    desc.name = "test pad";
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    return index < 0 ? nullptr : SDL_JoystickOpen(index);
+}
+
+void unplug_pad()
+{
+    SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+    for (int i = 0; i < SDL_NumJoysticks(); i++)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id)
+            SDL_JoystickDetachVirtual(i);
+    SDL_JoystickClose(pad);
+}
+
+// Sets a button and waits until the launcher has read it, so that a quick
+// press and release are not lost between two reads.
+int button_index;
+Uint8 button_value;
+
+void set_button(int button, Uint8 value)
+{
+    SDL_JoystickSetVirtualButton(pad, button, value);
+    button_index = button, button_value = value;
+    pump_until([] { return SDL_JoystickGetButton(pad, button_index) == button_value; });
+}
+
+void tap(int button)
+{
+    set_button(button, 1);
+    set_button(button, 0);
+}
+
+int axis_index;
+Sint16 axis_value;
+
+void set_stick_x(Sint16 value)
+{
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, value);
+    axis_index = SDL_CONTROLLER_AXIS_LEFTX, axis_value = value;
+    pump_until([] { return SDL_JoystickGetAxis(pad, axis_index) == axis_value; });
+}
+
+int wanted_focus;
+
+void tap_to(int button, int focus)
+{
+    tap(button);
+    wanted_focus = focus;
+    pump_until([] { return focused_button() == wanted_focus; });
+}
+
+// The launcher up and a controller plugged in after its start.
+void show_launcher_with_pad()
+{
+    show_launcher();
+    pump_until(controllers_started);
+    printf("before: %d open, read every %d ms\n", open_controller_count(),
+           controller_poll_interval_ms());
+    pad = plug_in_pad();
+    pump_until([] { return open_controller_count() == 1; });
+    printf("plugged in: %d open, read every %d ms\n", open_controller_count(),
+           controller_poll_interval_ms());
+}
+
+const char *const kPluggedIn = "before: 0 open, read every 1000 ms\n"
+                               "plugged in: 1 open, read every 16 ms\n";
+
+bool shown(const char *name)
+{
+    return GTK_WIDGET_VISIBLE(_widget(name));
+}
+
+std::string focus_in(const char *dialog)
+{
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(_widget(dialog)));
+    return focus ? glade_get_widget_name(focus) : "none";
+}
+
+GtkWidget *focus_before;
+
+// Moves the options dialog's focus with the D-pad and says where it is.
+std::string options_focus_after(int button)
+{
+    focus_before = gtk_window_get_focus(GTK_WINDOW(_widget("options_dlg")));
+    tap(button);
+    pump_until(
+        [] { return gtk_window_get_focus(GTK_WINDOW(_widget("options_dlg"))) != focus_before; },
+        2000);
+    return focus_in("options_dlg");
+}
+
+const char *toggle_name;
+
+// A on the focused switch, until it is on.
+void switch_on(const char *name)
+{
+    tap(SDL_CONTROLLER_BUTTON_A);
+    toggle_name = name;
+    pump_until([] { return get_toggle_state(toggle_name) != 0; });
+    printf("A: %s on\n", name);
+}
+
+} // namespace
+
+TEST(Controller, DrivesTheButtonsAndTheOptionsDialog)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    ChildResult r = run_in_child(
+        [] {
+            show_launcher_with_pad();
+            // The first move shows the focus on Play.
+            tap_to(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0);
+            tap_to(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);
+            printf("D-pad: %d %s\n", focused_button(), hotspot_states().c_str());
+            set_stick_x(11000); // within the dead zone
+            printf("stick at a third: %d\n", focused_button());
+            set_stick_x(20000);
+            pump_until([] { return focused_button() == 4; });
+            set_stick_x(0);
+            set_stick_x(-20000);
+            pump_until([] { return focused_button() == 1; });
+            set_stick_x(0);
+            printf("stick right, left: %d\n", focused_button());
+            set_button(SDL_CONTROLLER_BUTTON_A, 1);
+            pump_until([] { return hotspot_table[1].state == LOOK_PRESSED; });
+            printf("A held: %s options %d\n", hotspot_states().c_str(), shown("options_dlg"));
+            set_button(SDL_CONTROLLER_BUTTON_A, 0);
+            pump_until([] { return shown("options_dlg"); });
+            printf("A let go: %s options %d\n", hotspot_states().c_str(), shown("options_dlg"));
+
+            // Down and up go through every widget but the text fields.
+            printf("focus %s\n", focus_in("options_dlg").c_str());
+            printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
+            printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
+            switch_on("opt_gllibrary");
+            // Down passes over the library's path, now usable.
+            printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
+            switch_on("opt_nosound");
+            for (int i = 0; i < 4; i++)
+                printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
+            switch_on("opt_rocknride");
+            printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
+            tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+            tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+            tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+            pump_for(200);
+            printf("right, right, left: port %g\n", get_spin_value("opt_rocknride_port"));
+            for (int i = 0; i < 5; i++)
+                printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
+            printf("up: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_UP).c_str());
+            printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
+            printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
+            // Sideways picks a radio pair's other choice.
+            tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+            pump_until([] { return get_toggle_state("opt_dedicated") != 0; });
+            printf("right: %s dedicated %d\n", focus_in("options_dlg").c_str(),
+                   get_toggle_state("opt_dedicated"));
+            tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+            pump_until([] { return get_toggle_state("opt_game") != 0; });
+            printf("left: %s game %d\n", focus_in("options_dlg").c_str(),
+                   get_toggle_state("opt_game"));
+
+            // B is Cancel: nothing of it is kept.
+            tap(SDL_CONTROLLER_BUTTON_B);
+            pump_until([] { return !shown("options_dlg"); });
+            std::string settings = read_file(std::string(vorn_getprefpath()) + "/.tharnaxlaunch");
+            printf("B: options %d, nosound=y saved %d\n", shown("options_dlg"),
+                   settings.find("nosound=y") != std::string::npos);
+            // B in the main window does nothing.
+            tap(SDL_CONTROLLER_BUTTON_B);
+            pump_for(300);
+            printf("B: main window %d\n", shown("MainWindow"));
+        },
+        launcher_env(s), 60);
+    EXPECT_EQ(r.out, std::string(kPluggedIn) + "D-pad: 1 0100000000\n"
+                                               "stick at a third: 1\n"
+                                               "stick right, left: 1\n"
+                                               "A held: 0200000000 options 0\n"
+                                               "A let go: 0100000000 options 1\n"
+                                               "focus opt_game\n"
+                                               "down: opt_glide\n"
+                                               "down: opt_gllibrary\n"
+                                               "A: opt_gllibrary on\n"
+                                               "down: opt_nosound\n"
+                                               "A: opt_nosound on\n"
+                                               "down: opt_nointro\n"
+                                               "down: opt_nocdrom\n"
+                                               "down: opt_nomousegrab\n"
+                                               "down: opt_rocknride\n"
+                                               "A: opt_rocknride on\n"
+                                               "down: opt_rocknride_port\n"
+                                               "right, right, left: port 1\n"
+                                               "down: opt_cdrom\n"
+                                               "down: opt_deadzone\n"
+                                               "down: opt_gspyfile\n"
+                                               "down: opts_cancel\n"
+                                               "down: opts_ok\n"
+                                               "up: opts_cancel\n"
+                                               "down: opts_ok\n"
+                                               "down: opt_game\n"
+                                               "right: opt_dedicated dedicated 1\n"
+                                               "left: opt_game game 1\n"
+                                               "B: options 0, nosound=y saved 0\n"
+                                               "B: main window 1\n")
+        << r.err;
+    remove_tree(s.root);
+}
+
+namespace
+{
+
+// The player's part while the launcher waits in a dialog of its own,
+// which turns the main loop itself: a script of steps, played by a timer.
+// Each step sets a button (unless button is -1) and waits until SDL has it,
+// then until done() holds, then wait_ms more, and prints report().
+struct Step {
+    int button, value;
+    bool (*done)();
+    int wait_ms;
+    void (*report)();
+};
+
+const Step *script;
+int script_step;
+bool step_started;
+gint64 step_waited_from;
+
+gboolean play_script(gpointer)
+{
+    const Step &step = script[script_step];
+    if (!step.done && !step.report && step.button < 0)
+        return FALSE; // the end
+    if (!step_started) {
+        if (step.button >= 0)
+            SDL_JoystickSetVirtualButton(pad, step.button, (Uint8)step.value);
+        step_started = true;
+        step_waited_from = 0;
+    }
+    if (step.button >= 0 && SDL_JoystickGetButton(pad, step.button) != step.value)
+        return TRUE;
+    if (step.done && !step.done())
+        return TRUE;
+    if (!step_waited_from)
+        step_waited_from = g_get_monotonic_time();
+    if (g_get_monotonic_time() - step_waited_from < step.wait_ms * 1000L)
+        return TRUE;
+    if (step.report)
+        step.report();
+    script_step++;
+    step_started = false;
+    return TRUE;
+}
+
+bool script_ended()
+{
+    const Step &step = script[script_step];
+    return !step.done && !step.report && step.button < 0;
+}
+
+void play(const Step *steps)
+{
+    script = steps;
+    g_timeout_add(10, play_script, NULL);
+    pump_until(script_ended, 50000);
+}
+
+const char *yesno_text()
+{
+    return gtk_label_get_text(GTK_LABEL(_widget("yesno_label")));
+}
+
+} // namespace
+
+// A game that ends at once brings the window back with a message: B
+// dismisses it. Uninstall asks: B answers no, A on Yes answers yes.
+TEST(Controller, BClosesTheMessageAndAnswersTheQuestionNo)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    write_recording_stub(s.bin + "/tharnax", s.log, 1); // fails at once
+    ChildResult r = run_in_child(
+        [] {
+            show_launcher_with_pad();
+            const int A = SDL_CONTROLLER_BUTTON_A, B = SDL_CONTROLLER_BUTTON_B;
+            const int DOWN = SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+            const int RIGHT = SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+            static const Step steps[] = {
+                {DOWN, 1, nullptr, 0, nullptr},
+                {DOWN, 0, [] { return focused_button() == 0; }, 0, nullptr},
+                {A, 1, nullptr, 0, nullptr},
+                {A, 0, [] { return shown("ok_msgbox"); }, 0,
+                 [] { printf("A on Play: message %d\n", shown("ok_msgbox")); }},
+                {B, 1, nullptr, 0, nullptr},
+                {B, 0, [] { return !shown("ok_msgbox"); }, 0,
+                 [] {
+                     printf("B: message %d main window %d\n", shown("ok_msgbox"),
+                            shown("MainWindow"));
+                 }},
+                {RIGHT, 1, nullptr, 0, nullptr},
+                {RIGHT, 0, [] { return focused_button() == 3; }, 0, nullptr},
+                {DOWN, 1, nullptr, 0, nullptr},
+                {DOWN, 0, [] { return focused_button() == 4; }, 0, nullptr},
+                {DOWN, 1, nullptr, 0, nullptr},
+                {DOWN, 0, [] { return focused_button() == 5; }, 0, nullptr},
+                {A, 1, nullptr, 0, nullptr},
+                {A, 0, [] { return shown("yesno_dlg"); }, 0,
+                 [] { printf("A on Uninstall: %s\n", yesno_text()); }},
+                {B, 1, nullptr, 0, nullptr},
+                {B, 0, [] { return !shown("yesno_dlg"); }, 300,
+                 [] { printf("B: question %d\n", shown("yesno_dlg")); }},
+                {A, 1, nullptr, 0, nullptr},
+                {A, 0, [] { return shown("yesno_dlg"); }, 0, nullptr},
+                {RIGHT, 1, nullptr, 0, nullptr},
+                {RIGHT, 0, [] { return focus_in("yesno_dlg") == "yesno_yes_button"; }, 0, nullptr},
+                {A, 1, nullptr, 0, nullptr},
+                {A, 0, [] { return g_str_has_suffix(yesno_text(), "REALLY sure?!") != 0; }, 0,
+                 [] { printf("right, A: %s\n", yesno_text()); }},
+                {B, 1, nullptr, 0, nullptr},
+                {B, 0, [] { return !shown("yesno_dlg"); }, 300,
+                 [] {
+                     printf("B: question %d message %d\n", shown("yesno_dlg"), shown("ok_msgbox"));
+                 }},
+                {-1, 0, nullptr, 0, nullptr},
+            };
+            play(steps);
+        },
+        launcher_env(s), 60);
+    EXPECT_EQ(r.out, std::string(kPluggedIn) + "A on Play: message 1\n"
+                                               "B: message 0 main window 1\n"
+                                               "A on Uninstall: Uninstall: Are you SURE?!\n"
+                                               "B: question 0\n"
+                                               "right, A: Uninstall: Are you REALLY sure?!\n"
+                                               "B: question 0 message 0\n")
+        << r.err;
+    EXPECT_EQ(read_file(s.log), "<--rend_glide> \n"); // the game once, the uninstaller never
+    remove_tree(s.root);
+}
+
+// A controller that goes away while A is held lets go without acting; the
+// focus stays where it was, and the launcher goes back to looking once a
+// second.
+TEST(Controller, UnpluggedWhileAButtonIsHeldRunsNothing)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    write_recording_stub(s.bin + "/netscape", s.log);
+    ChildResult r = run_in_child(
+        [] {
+            show_launcher_with_pad();
+            tap_to(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0);
+            tap_to(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 3);
+            set_button(SDL_CONTROLLER_BUTTON_A, 1);
+            pump_until([] { return hotspot_table[3].state == LOOK_PRESSED; });
+            printf("A held: %s\n", hotspot_states().c_str());
+            unplug_pad();
+            pump_until([] { return open_controller_count() == 0; });
+            pump_for(500);
+            printf("unplugged: %d %s, %d open, read every %d ms\n", focused_button(),
+                   hotspot_states().c_str(), open_controller_count(),
+                   controller_poll_interval_ms());
+        },
+        launcher_env(s), 60);
+    EXPECT_EQ(r.out, std::string(kPluggedIn) + "A held: 0002000000\n" +
+                         "unplugged: 3 0001000000, 0 open, read every 1000 ms\n")
+        << r.err;
+    EXPECT_EQ(read_file(s.log), ""); // the README was not opened
+    remove_tree(s.root);
+}
