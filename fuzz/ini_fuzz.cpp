@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -101,6 +102,21 @@ bool same_name(const char *a, const char *b)
         if (!x)
             return true;
     }
+}
+
+// A name with A to Z made a to z.
+std::string folded(const char *name)
+{
+    std::string text = name;
+    for (char &c : text)
+        c = c >= 'A' && c <= 'Z' ? (char)(c + 32) : c;
+    return text;
+}
+
+// The name a section matches by: any, in no-sections mode.
+std::string folded(const IniFile *file, const char *section_name)
+{
+    return file->no_sections ? std::string() : folded(section_name);
 }
 
 bool is_key_line(const IniLine *line)
@@ -199,6 +215,17 @@ void check_structure(IniFile *file)
     }
     CHECK(file->last_section == previous_section);
 
+    // The line each lookup must find, by a walk in file order: the first of
+    // each key in the sections of each name (in all sections, in no-sections
+    // mode), kept under the folded name and key.
+    std::map<std::pair<std::string, std::string>, IniLine *> first_of;
+    for (IniSection *section = file->sections; section; section = section->next)
+        for (IniLine *line = section->lines; line && (section->name || file->no_sections);
+             line = line->next)
+            if (is_key_line(line))
+                first_of.emplace(
+                    std::make_pair(folded(file, section->name), folded(ini_key_of(line))), line);
+
     // groups: each named section in the group of its name (every section in
     // the one group in no-sections mode), in file order
     size_t groups = 0;
@@ -219,56 +246,57 @@ void check_structure(IniFile *file)
         }
         if (group->first != section || !group->keys_indexed)
             continue;
-        // the group's key chains: every key line of its sections, each chain
-        // in file order from the line a lookup must find
-        size_t chained = 0;
+        // the group's key chains: from the line a lookup must find, every
+        // line of the key in the group's sections, in file order
+        std::string name = folded(file, section->name);
+        size_t distinct = 0;
         for (uint64_t at = 0; group->keys.slots && at <= group->keys.mask; at++) {
             IniLine *first = (IniLine *)group->keys.slots[at].record;
             if (!first)
                 continue;
             CHECK(group->keys.slots[at].hash == first->hash);
-            const IniLine *expected = nullptr;
-            for (IniSection *in = section; in && !expected; in = in->next_of_name)
-                expected = walk_first_line_in(in, ini_key_of(first));
-            CHECK(first == expected);
-            IniLine *last = first;
-            for (IniLine *line = first; line; line = line->key.next_same) {
-                CHECK(is_key_line(line) && line->section->group == group);
-                CHECK(line->hash == vorn_name_hash(ini_key_of(line), line->key_length));
-                CHECK(same_name(ini_key_of(line), ini_key_of(first)));
-                CHECK(line == first || line->key.prev_same->key.next_same == line);
-                last = line;
-                chained++;
-            }
-            CHECK(first->key.prev_same == last);
+            CHECK(first == first_of[std::make_pair(name, folded(ini_key_of(first)))]);
+            distinct++;
         }
-        size_t key_lines = 0, distinct = 0;
-        for (IniSection *in = section; in; in = in->next_of_name)
-            for (IniLine *line = in->lines; line; line = line->next)
-                if (is_key_line(line)) {
-                    key_lines++;
-                    distinct += walk_first_line(file, in->name, ini_key_of(line)) == line;
-                }
-        CHECK(chained == key_lines);
         CHECK(group->keys.count == distinct);
+        std::map<std::string, IniLine *> last_of;
+        for (IniSection *in = section; in; in = in->next_of_name)
+            for (IniLine *line = in->lines; line; line = line->next) {
+                if (!is_key_line(line))
+                    continue;
+                CHECK(line->hash == vorn_name_hash(ini_key_of(line), line->key_length));
+                IniLine *&last = last_of[folded(ini_key_of(line))];
+                if (last)
+                    CHECK(last->key.next_same == line && line->key.prev_same == last);
+                else
+                    CHECK(line == first_of[std::make_pair(name, folded(ini_key_of(line)))]);
+                last = line;
+            }
+        CHECK(last_of.size() == distinct);
+        for (const auto &entry : last_of) {
+            CHECK(!entry.second->key.next_same);
+            CHECK(first_of[std::make_pair(name, entry.first)]->key.prev_same == entry.second);
+        }
     }
     if (!file->no_sections)
         CHECK(file->groups.count == (file->grouped ? groups : 0));
 
     // every lookup of a key of the file, also spelt otherwise, and of one
     // that is not there
-    for (IniSection *section = file->sections; section; section = section->next)
-        for (IniLine *line = section->lines; line; line = line->next) {
-            if (!is_key_line(line))
-                continue;
-            std::string key = ini_key_of(line), name = section->name ? section->name : "";
-            for (char &c : key)
-                c = (char)toupper((unsigned char)c);
-            check_lookup(file, section->name, ini_key_of(line));
-            check_lookup(file, name.c_str(), key.c_str());
-            check_lookup(file, nullptr, key.c_str());
-            check_lookup(file, section->name, (key + "~").c_str());
-        }
+    for (const auto &entry : first_of) {
+        IniLine *line = entry.second;
+        const char *name = line->section->name;
+        std::string key = ini_key_of(line), other_name = name ? name : "";
+        for (char &c : key)
+            c = (char)toupper((unsigned char)c);
+        for (char &c : other_name)
+            c = (char)tolower((unsigned char)c);
+        CHECK(vorn_getinistring(file, name, ini_key_of(line)) == line->key.value);
+        CHECK(vorn_getinistring(file, other_name.c_str(), key.c_str()) == line->key.value);
+        CHECK(vorn_getinistring(file, nullptr, key.c_str()) ==
+              (file->no_sections ? line->key.value : nullptr));
+        check_lookup(file, name, (key + "~").c_str());
+    }
 }
 
 // A value of none is written as an empty one.

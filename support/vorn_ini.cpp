@@ -840,14 +840,29 @@ static int start_section(Parser *p)
  * returns are dropped in every state except SECTION_NAME, which keeps them
  * in the name. */
 
+/* Past a run of line ends: eight at a time while they last. */
+static const char *after_line_ends(const char *at, const char *end)
+{
+    const uint64_t eight_line_ends = UINT64_C(0x0a0a0a0a0a0a0a0a);
+    uint64_t word;
+    while (end - at >= 8 && (memcpy(&word, at, 8), word == eight_line_ends))
+        at += 8;
+    while (at < end && *at == '\n')
+        at++;
+    return at;
+}
+
 static const char *at_line_start(Parser *p, const char *at, const char *end)
 {
     for (; at < end; at++) {
         switch (*at) {
-        case '\n':
-            p->empty_lines++;
-            p->line_number++;
+        case '\n': {
+            const char *next = after_line_ends(at, end);
+            p->empty_lines += (size_t)(next - at);
+            p->line_number += next - at;
+            at = next - 1;
             break;
+        }
         case ' ':
         case '\t':
         case '\r': break;
