@@ -4,9 +4,9 @@
 //
 //   parse    opening and closing generated files of 1 MiB and 16 MiB
 //   put      building a file of N keys from nothing, one call for each key
-//   get      looking up each of N keys once, in random order, in a file just
-//            read (the store makes its index at the first lookup: that is
-//            counted; GKeyFile makes its tables while reading: that is not)
+//   get      reading a file of N keys, looking each up once in random order,
+//            and closing it (the store makes its index at the first lookup,
+//            GKeyFile its tables while reading: both are counted)
 //   config   loading a userprofile.txt of N keys into the configuration
 //            (GKeyFile: reading the same keys into a hash table)
 //   start    starting a small game that links the library, with that
@@ -279,15 +279,11 @@ void get_store(benchmark::State &state, Layout layout, int count)
     std::vector<int> order = lookups_for(count);
     std::string path = keys_file_path(layout, count);
     for (auto _ : state) {
-        state.PauseTiming();
         IniFile *file = vorn_openinifile(path.c_str());
-        state.ResumeTiming();
         for (int i : order)
             if (!vorn_getinistring(file, section_of(layout, i), keys[i].c_str()))
                 state.SkipWithError("key not found");
-        state.PauseTiming();
         vorn_closeinifile(file);
-        state.ResumeTiming();
     }
 }
 
@@ -296,11 +292,9 @@ void get_gkeyfile(benchmark::State &state, Layout layout, int count)
     std::vector<int> order = lookups_for(count);
     std::string path = keys_file_path(layout, count);
     for (auto _ : state) {
-        state.PauseTiming();
         GKeyFile *file = g_key_file_new();
         if (!g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr))
             state.SkipWithError("load failed");
-        state.ResumeTiming();
         for (int i : order) {
             gchar *value =
                 g_key_file_get_value(file, section_of(layout, i), keys[i].c_str(), nullptr);
@@ -308,9 +302,7 @@ void get_gkeyfile(benchmark::State &state, Layout layout, int count)
                 state.SkipWithError("key not found");
             g_free(value);
         }
-        state.PauseTiming();
         g_key_file_free(file);
-        state.ResumeTiming();
     }
 }
 

@@ -12,7 +12,8 @@
 
 /* The largest table: twice this many records would not fit a uint32_t count. */
 static const uint64_t MOST_SLOTS = UINT64_C(1) << 31;
-static const uint64_t FEWEST_SLOTS = 8;
+static const uint64_t FEWEST_SLOTS = 8;      /* of a table the index makes */
+static const uint64_t FEWEST_LENT_SLOTS = 2; /* of one an owner lends */
 
 /* ---- names ------------------------------------------------------------- */
 
@@ -88,11 +89,13 @@ void vorn_index_init(VornIndex *index)
     index->slots = NULL;
     index->mask = 0;
     index->count = 0;
+    index->owns_slots = 0;
 }
 
 void vorn_index_release(VornIndex *index)
 {
-    free(index->slots);
+    if (index->owns_slots)
+        free(index->slots);
     vorn_index_init(index);
 }
 
@@ -105,38 +108,49 @@ static void place(VornIndex *index, void *record, uint32_t hash)
     vorn_index_fill(index, &index->slots[at], record, hash);
 }
 
-/* The number of slots that make room for more records: 0 when there is room
- * already, SIZE_MAX when no table could hold them. */
-static size_t slots_for(const VornIndex *index, size_t more)
+/* The smallest table of slots, or of a double of it, that is at most three
+ * quarters full with needed records; 0 when none can be. */
+static uint64_t grown_for(uint64_t slots, uint64_t needed)
 {
-    uint64_t needed = (uint64_t)index->count + more;
-    uint64_t slots = index->slots ? (uint64_t)index->mask + 1 : 0;
-    if (needed * 4 <= slots * 3)
-        return 0;
-    uint64_t grown = slots ? slots * 2 : FEWEST_SLOTS;
-    while (needed * 4 > grown * 3)
-        grown *= 2;
-    return grown > MOST_SLOTS ? SIZE_MAX : (size_t)grown;
+    while (needed * 4 > slots * 3 && slots <= MOST_SLOTS)
+        slots *= 2;
+    return slots > MOST_SLOTS ? 0 : slots;
+}
+
+size_t vorn_index_slots_for(size_t count)
+{
+    return (size_t)grown_for(FEWEST_LENT_SLOTS, count);
+}
+
+void vorn_index_lend(VornIndex *index, VornIndexSlot *slots, size_t count)
+{
+    vorn_index_init(index);
+    index->slots = slots;
+    index->mask = (uint32_t)(count - 1);
 }
 
 int vorn_index_make_room(VornIndex *index, size_t more)
 {
-    size_t count = slots_for(index, more);
-    if (count == 0)
+    uint64_t needed = (uint64_t)index->count + more;
+    uint64_t slots = index->slots ? (uint64_t)index->mask + 1 : 0;
+    if (needed * 4 <= slots * 3)
         return 1;
-    VornIndexSlot *slots = count == SIZE_MAX ? NULL : (VornIndexSlot *)calloc(count, sizeof *slots);
-    if (!slots) {
+    size_t count = (size_t)grown_for(slots ? slots * 2 : FEWEST_SLOTS, needed);
+    VornIndexSlot *fresh = count ? (VornIndexSlot *)calloc(count, sizeof *fresh) : NULL;
+    if (!fresh) {
         errno = ENOMEM;
         return 0;
     }
     VornIndex old = *index;
-    index->slots = slots;
+    index->slots = fresh;
     index->mask = (uint32_t)(count - 1);
     index->count = 0;
+    index->owns_slots = 1;
     for (uint64_t at = 0; old.slots && at <= old.mask; at++)
         if (old.slots[at].record)
             place(index, old.slots[at].record, old.slots[at].hash);
-    free(old.slots);
+    if (old.owns_slots)
+        free(old.slots);
     return 1;
 }
 

@@ -32,6 +32,7 @@ struct VornIndex {
     VornIndexSlot *slots; /* a power of two of them, or none */
     uint32_t mask;        /* the number of slots less one */
     uint32_t count;       /* records held */
+    int owns_slots;       /* 0 while the slots are memory the owner lent */
 };
 
 /* An empty index; all zero is one too. */
@@ -43,6 +44,15 @@ void vorn_index_release(VornIndex *index);
 /* Makes room for more records, so that adding them cannot fail. 0 when
  * memory runs out (nothing is printed; the index is unchanged). */
 int vorn_index_make_room(VornIndex *index, size_t more);
+
+/* The number of slots an empty index needs for count records, or 0 when no
+ * table could hold them. */
+size_t vorn_index_slots_for(size_t count);
+
+/* Starts an empty index in slots the owner lends: count of them (as
+ * vorn_index_slots_for gave), zeroed. The owner releases them itself, also
+ * after the index has grown into slots of its own. */
+void vorn_index_lend(VornIndex *index, VornIndexSlot *slots, size_t count);
 
 /* The record with this hash that match accepts, or none. */
 void *vorn_index_find(const VornIndex *index, uint32_t hash, VornIndexMatch match,

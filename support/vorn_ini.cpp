@@ -27,6 +27,7 @@ enum {
     INI_READ_SIZE = 65536, /* the file is read in pieces of this size */
     INI_MAX_LINK_HOPS = 40,
     INI_EMPTY_LINES_IN_TEXT = 64, /* a few empty lines join a run's text; more are counted */
+    INI_LENT_KEY_SLOTS = 64,      /* the largest key table taken from the file's blocks */
 };
 
 /* Sizes of the blocks that hold what is read (see IniBlock). Small files get
@@ -468,7 +469,18 @@ static void index_at_end(IniGroup *group, IniLine *line)
     first->key.prev_same = line;
 }
 
-/* Indexes the keys of a group the first time one is looked up. 0, with the
+/* Room for more keys in an indexed group's table; 0 when memory runs out. */
+static int make_key_room(IniFile *file, IniGroup *group, size_t more)
+{
+    if (!vorn_index_make_room(&group->keys, more))
+        return 0;
+    if (group->keys.owns_slots)
+        file->groups_to_release = 1;
+    return 1;
+}
+
+/* Indexes the keys of a group the first time one is looked up. A small
+ * table, as most sections need, comes from the file's blocks. 0, with the
  * group left as it was, when memory runs out: the lookups then walk the
  * group's lines. */
 static int index_keys(IniFile *file, IniGroup *group)
@@ -479,8 +491,17 @@ static int index_keys(IniFile *file, IniGroup *group)
     for (IniSection *section = group->first; section; section = section->next_of_name)
         for (IniLine *line = section->lines; line; line = line->next)
             count += !(line->flags & INI_RUN);
-    if (!vorn_index_make_room(&group->keys, count))
+    size_t slots = vorn_index_slots_for(count);
+    if (count > 0 && slots > 0 && slots <= INI_LENT_KEY_SLOTS) {
+        VornIndexSlot *lent =
+            (VornIndexSlot *)take_from_blocks(file, slots * sizeof *lent, alignof(VornIndexSlot));
+        if (!lent)
+            return 0;
+        memset(lent, 0, slots * sizeof *lent);
+        vorn_index_lend(&group->keys, lent, slots);
+    } else if (!make_key_room(file, group, count)) {
         return 0;
+    }
     for (IniSection *section = group->first; section; section = section->next_of_name)
         for (IniLine *line = section->lines; line; line = line->next)
             if (!(line->flags & INI_RUN)) {
@@ -488,7 +509,6 @@ static int index_keys(IniFile *file, IniGroup *group)
                 index_at_end(group, line);
             }
     group->keys_indexed = 1;
-    file->groups_to_release = 1;
     return 1;
 }
 
@@ -1502,7 +1522,7 @@ int vorn_putinistring(IniFile *file, const char *section_name, const char *key, 
         if (section && file->grouped)
             group = make_group(file, 0, vorn_name_hash(name.text, name.length));
         int made = section && (!file->grouped || (group && vorn_index_make_room(&file->groups, 1) &&
-                                                  vorn_index_make_room(&group->keys, 1)));
+                                                  make_key_room(file, group, 1)));
         if (!made) {
             if (group) /* the others report themselves */
                 perror("malloc");
@@ -1520,7 +1540,7 @@ int vorn_putinistring(IniFile *file, const char *section_name, const char *key, 
             join_group(group, section);
         }
         link_section(file, section);
-    } else if (group && group->keys_indexed && !vorn_index_make_room(&group->keys, 1)) {
+    } else if (group && group->keys_indexed && !make_key_room(file, group, 1)) {
         perror("malloc");
         free_line(line);
         return 0;
