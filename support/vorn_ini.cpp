@@ -854,12 +854,6 @@ static int start_section(Parser *p)
     return 1;
 }
 
-/* Each state takes what it can of the bytes from at to end, and returns
- * where it stopped: at end, or where another state takes over. None when
- * the file is rejected (the message is printed) or memory ran out. Carriage
- * returns are dropped in every state except SECTION_NAME, which keeps them
- * in the name. */
-
 /* Past a run of line ends: eight at a time while they last. */
 static const char *after_line_ends(const char *at, const char *end)
 {
@@ -871,6 +865,12 @@ static const char *after_line_ends(const char *at, const char *end)
         at++;
     return at;
 }
+
+/* Each state takes what it can of the bytes from at to end, and returns
+ * where it stopped: at end, or where another state takes over. None when
+ * the file is rejected (the message is printed) or memory ran out. Carriage
+ * returns are dropped in every state except SECTION_NAME, which keeps them
+ * in the name. */
 
 static const char *at_line_start(Parser *p, const char *at, const char *end)
 {
