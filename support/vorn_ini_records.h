@@ -6,11 +6,13 @@
  * and the first line of a key; the lists alone decide the written order.
  *
  * The sections of one name (every section, in no-sections mode) make a
- * group. Once a key is first looked up in a group, the group indexes the
- * first line of each key found in its sections; the lines of one key are
- * chained in file order, so that when the first goes the next one answers.
- * A lookup thus gets the line that a walk of the matching sections in
- * order, line by line, would find first.
+ * group; in normal mode the named sections are grouped when a section is
+ * first looked up by name. Once a key is first looked up in a group, the
+ * group indexes the first line of each key found in its sections; until
+ * then, and where memory for an index runs out, lookups walk the lists.
+ * The lines of one key are chained in file order, so that when the first
+ * goes the next one answers. A lookup thus gets the line that a walk of the
+ * matching sections in order, line by line, would find first.
  *
  * Blank and comment-only lines are kept in runs, one record for many lines:
  * a count of empty lines, then text holding each further line as it is
