@@ -5,14 +5,21 @@
 // file, and the bytes after it are a sequence of changes to apply, accepted
 // or refused, before the same check.
 //
+// Every lookup, and the line every change chooses, is compared with a plain
+// walk of the store's lists written here, which follows the first-match
+// rules line by line; after every change the index (groups of sections by
+// name, chains of lines by key) is checked against the same walk.
+//
 // Built with clang's libFuzzer by tools/fuzz-ini; fuzz/run_corpus.cpp feeds
 // the saved corpus to the same function as a regression test.
 #include "vorn.h"
+#include "vorn_ini_records.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -83,6 +90,215 @@ void write_all(const std::string &path, const uint8_t *data, size_t size)
     CHECK(fclose(f) == 0);
 }
 
+// ---- the reference: plain walks of the lists ----
+
+// Names compare as the C locale's strcasecmp: A to Z equal a to z.
+bool same_name(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        int x = *a >= 'A' && *a <= 'Z' ? *a + 32 : *a, y = *b >= 'A' && *b <= 'Z' ? *b + 32 : *b;
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+}
+
+// A name with A to Z made a to z.
+std::string folded(const char *name)
+{
+    std::string text = name;
+    for (char &c : text)
+        c = c >= 'A' && c <= 'Z' ? (char)(c + 32) : c;
+    return text;
+}
+
+// The name a section matches by: any, in no-sections mode.
+std::string folded(const IniFile *file, const char *section_name)
+{
+    return file->no_sections ? std::string() : folded(section_name);
+}
+
+bool is_key_line(const IniLine *line)
+{
+    return !(line->flags & INI_RUN);
+}
+
+bool section_matches(const IniFile *file, const IniSection *section, const char *name)
+{
+    return file->no_sections || (section->name && name && same_name(section->name, name));
+}
+
+IniSection *walk_first_section(const IniFile *file, const char *name)
+{
+    for (IniSection *section = file->sections; section; section = section->next)
+        if (section_matches(file, section, name))
+            return section;
+    return nullptr;
+}
+
+IniLine *walk_first_line_in(const IniSection *section, const char *key)
+{
+    for (IniLine *line = section->lines; line; line = line->next)
+        if (is_key_line(line) && same_name(ini_key_of(line), key))
+            return line;
+    return nullptr;
+}
+
+// The line a lookup must answer with: the first of the key in the first
+// matching section that holds it.
+IniLine *walk_first_line(const IniFile *file, const char *name, const char *key)
+{
+    for (IniSection *section = file->sections; section; section = section->next)
+        if (section_matches(file, section, name))
+            if (IniLine *line = walk_first_line_in(section, key))
+                return line;
+    return nullptr;
+}
+
+size_t lines_of_run(const IniLine *run)
+{
+    size_t lines = run->run.empty_lines;
+    for (size_t at = 0; at < run->run.length; at++)
+        lines += run->run.text[at] == '\n';
+    return lines;
+}
+
+size_t count_records(const IniFile *file)
+{
+    size_t count = 0;
+    for (const IniSection *section = file->sections; section; section = section->next)
+        for (const IniLine *line = section->lines; line; line = line->next)
+            count++;
+    return count;
+}
+
+size_t count_sections(const IniFile *file)
+{
+    size_t count = 0;
+    for (const IniSection *section = file->sections; section; section = section->next)
+        count++;
+    return count;
+}
+
+void check_lookup(IniFile *file, const char *name, const char *key)
+{
+    IniLine *line = walk_first_line(file, name, key);
+    CHECK(vorn_getinistring(file, name, key) == (line ? line->key.value : nullptr));
+}
+
+// The lists hang together, runs hold whole lines in their written form, and
+// the groups and key chains of the index hold exactly what the walk finds.
+void check_structure(IniFile *file)
+{
+    CHECK(file->sections && !file->sections->prev && !file->sections->name);
+    const IniSection *previous_section = nullptr;
+    for (IniSection *section = file->sections; section; section = section->next) {
+        CHECK(section->prev == previous_section);
+        const IniLine *previous = nullptr;
+        for (IniLine *line = section->lines; line; line = line->next) {
+            CHECK(line->prev == previous && line->section == section);
+            if (!is_key_line(line)) {
+                CHECK(line->run.empty_lines > 0 || line->run.length > 0);
+                const char *text = line->run.text;
+                for (size_t at = 0; at < line->run.length;) {
+                    CHECK(text[at] == '\n' || (text[at] == ' ' && text[at + 1] == ';'));
+                    const char *end = (const char *)memchr(text + at, '\n', line->run.length - at);
+                    CHECK(end != nullptr);
+                    at = (size_t)(end - text) + 1;
+                }
+            }
+            previous = line;
+        }
+        CHECK(section->last_line == previous);
+        previous_section = section;
+    }
+    CHECK(file->last_section == previous_section);
+
+    // The line each lookup must find, by a walk in file order: the first of
+    // each key in the sections of each name (in all sections, in no-sections
+    // mode), kept under the folded name and key.
+    std::map<std::pair<std::string, std::string>, IniLine *> first_of;
+    for (IniSection *section = file->sections; section; section = section->next)
+        for (IniLine *line = section->lines; line && (section->name || file->no_sections);
+             line = line->next)
+            if (is_key_line(line))
+                first_of.emplace(
+                    std::make_pair(folded(file, section->name), folded(ini_key_of(line))), line);
+
+    // groups: each named section in the group of its name (every section in
+    // the one group in no-sections mode), in file order
+    size_t groups = 0;
+    for (IniSection *section = file->sections; section; section = section->next) {
+        IniGroup *group = section->group;
+        if (file->no_sections) {
+            CHECK(group == &file->all && section->next_of_name == section->next);
+        } else if (!file->grouped || !section->name) {
+            CHECK(!group);
+            continue;
+        } else {
+            CHECK(group && group->first == walk_first_section(file, section->name));
+            const IniSection *next = section->next;
+            while (next && !section_matches(file, next, section->name))
+                next = next->next;
+            CHECK(section->next_of_name == next);
+            groups += group->first == section;
+        }
+        if (group->first != section || !group->keys_indexed)
+            continue;
+        // the group's key chains: from the line a lookup must find, every
+        // line of the key in the group's sections, in file order
+        std::string name = folded(file, section->name);
+        size_t distinct = 0;
+        for (uint64_t at = 0; group->keys.slots && at <= group->keys.mask; at++) {
+            IniLine *first = (IniLine *)group->keys.slots[at].record;
+            if (!first)
+                continue;
+            CHECK(group->keys.slots[at].hash == first->hash);
+            CHECK(first == first_of[std::make_pair(name, folded(ini_key_of(first)))]);
+            distinct++;
+        }
+        CHECK(group->keys.count == distinct);
+        std::map<std::string, IniLine *> last_of;
+        for (IniSection *in = section; in; in = in->next_of_name)
+            for (IniLine *line = in->lines; line; line = line->next) {
+                if (!is_key_line(line))
+                    continue;
+                CHECK(line->hash == vorn_name_hash(ini_key_of(line), line->key_length));
+                IniLine *&last = last_of[folded(ini_key_of(line))];
+                if (last)
+                    CHECK(last->key.next_same == line && line->key.prev_same == last);
+                else
+                    CHECK(line == first_of[std::make_pair(name, folded(ini_key_of(line)))]);
+                last = line;
+            }
+        CHECK(last_of.size() == distinct);
+        for (const auto &entry : last_of) {
+            CHECK(!entry.second->key.next_same);
+            CHECK(first_of[std::make_pair(name, entry.first)]->key.prev_same == entry.second);
+        }
+    }
+    if (!file->no_sections)
+        CHECK(file->groups.count == (file->grouped ? groups : 0));
+
+    // every lookup of a key of the file, also spelt otherwise, and of one
+    // that is not there
+    for (const auto &entry : first_of) {
+        IniLine *line = entry.second;
+        const char *name = line->section->name;
+        std::string key = ini_key_of(line), other_name = name ? name : "";
+        for (char &c : key)
+            c = (char)toupper((unsigned char)c);
+        for (char &c : other_name)
+            c = (char)tolower((unsigned char)c);
+        CHECK(vorn_getinistring(file, name, ini_key_of(line)) == line->key.value);
+        CHECK(vorn_getinistring(file, other_name.c_str(), key.c_str()) == line->key.value);
+        CHECK(vorn_getinistring(file, nullptr, key.c_str()) ==
+              (file->no_sections ? line->key.value : nullptr));
+        check_lookup(file, name, (key + "~").c_str());
+    }
+}
+
 // A value of none is written as an empty one.
 const char *as_written(const char *text)
 {
@@ -94,8 +310,14 @@ const char *as_written(const char *text)
 void dump_key_lines(IniFile *file, const char *name, std::string &out)
 {
     IniLineIterator *it = vorn_begin_iniline(file, name);
+    IniSection *first = walk_first_section(file, name);
+    CHECK(it ? it->section == first : !first);
     if (!it)
         return;
+    const IniLine *first_key_line = first->lines;
+    while (first_key_line && !is_key_line(first_key_line))
+        first_key_line = first_key_line->next;
+    CHECK(it->line == first_key_line);
     const char *key = nullptr, *value = nullptr;
     std::string seen = "\n";
     for (int more = vorn_get_iniline(it, &key, &value); more; more = vorn_next_iniline(it)) {
@@ -192,6 +414,7 @@ void run_mode(int no_sections)
     if (!file)
         return;
     CHECK(vorn_inihaschanged(file) == 0);
+    check_structure(file);
     std::string before = dump(file);
     check_rewrite(file);
     IniFile *again = vorn_openinifile_internal(first_path.c_str(), no_sections);
@@ -208,6 +431,7 @@ void run_mode(int no_sections)
         first_key = key;
     vorn_free_iniline(it);
     change(file, first_section.c_str(), first_key.empty() ? nullptr : first_key.c_str());
+    check_structure(file);
     check_rewrite(file);
     vorn_closeinifile(file);
 }
@@ -242,6 +466,10 @@ void apply_change(IniFile *file, const uint8_t *&at, const uint8_t *end)
     std::string before = dump(file);
     int was_changed = vorn_inihaschanged(file);
     int done = 0;
+    // the section and line the walk says a change must choose
+    IniSection *chosen_section = walk_first_section(file, section);
+    IniLine *chosen = chosen_section ? walk_first_line_in(chosen_section, key.c_str()) : nullptr;
+    size_t records = count_records(file), sections = count_sections(file);
     switch ((ChangeKind)(kind & 3)) {
     case PUT:
         done = vorn_putinistring(file, section, key.c_str(), value);
@@ -249,9 +477,30 @@ void apply_change(IniFile *file, const uint8_t *&at, const uint8_t *end)
             const char *found = vorn_getinistring(file, section, key.c_str());
             CHECK(value ? found && strcmp(found, value) == 0 : !found);
             CHECK(vorn_inihaschanged(file) == 1);
+            if (chosen) { // its value replaced, nothing added
+                CHECK(found == chosen->key.value && count_records(file) == records);
+            } else { // a line at the end of the section, or of a new one
+                IniSection *added_to = chosen_section ? chosen_section : file->last_section;
+                CHECK(count_sections(file) == sections + !chosen_section);
+                CHECK(count_records(file) == records + 1);
+                CHECK(found == added_to->last_line->key.value);
+                CHECK(strcmp(ini_key_of(added_to->last_line), key.c_str()) == 0);
+            }
         }
         break;
-    case REMOVE: done = vorn_remove_iniline(file, section, key.c_str()); break;
+    case REMOVE: {
+        IniLine *before = chosen ? chosen->prev : nullptr, *after = chosen ? chosen->next : nullptr;
+        bool section_goes = chosen && !before && !after && chosen_section != file->sections;
+        done = vorn_remove_iniline(file, section, key.c_str());
+        CHECK(done == (chosen != nullptr));
+        if (done) {
+            CHECK(count_records(file) == records - 1);
+            CHECK(count_sections(file) == sections - section_goes);
+            if (!section_goes)
+                CHECK((before ? before->next : chosen_section->lines) == after);
+        }
+        break;
+    }
     case UPDATE_IN_WALK:
     case REMOVE_IN_WALK: {
         IniLineIterator *it = vorn_begin_iniline(file, section);
@@ -262,7 +511,20 @@ void apply_change(IniFile *file, const uint8_t *&at, const uint8_t *end)
             CHECK(vorn_inihaschanged(file) == was_changed);
         } else {
             done = vorn_get_iniline(it, nullptr, nullptr); // standing on a line: it goes
-            vorn_remove_current_iniline(it);
+            IniLine *line = it ? it->line : nullptr;
+            bool more_in_run = line && !is_key_line(line) && lines_of_run(line) > 1;
+            size_t run_lines = more_in_run ? lines_of_run(line) : 0;
+            IniLine *after = line ? line->next : nullptr;
+            bool section_goes =
+                line && !line->prev && !after && !more_in_run && it->section != file->sections;
+            int stands = vorn_remove_current_iniline(it);
+            if (line) { // on the line that followed, whatever its kind
+                CHECK(count_records(file) == records - !more_in_run);
+                CHECK(count_sections(file) == sections - section_goes);
+                CHECK(it->line == (section_goes ? nullptr : more_in_run ? line : after));
+                CHECK(stands == (it->line != nullptr));
+                CHECK(!more_in_run || lines_of_run(line) == run_lines - 1);
+            }
             if (kind & 64) // the walk may now stand on a line of any kind
                 done |= vorn_update_iniline(it, value);
         }
@@ -270,6 +532,7 @@ void apply_change(IniFile *file, const uint8_t *&at, const uint8_t *end)
         break;
     }
     }
+    check_structure(file);
     if (!done) {
         CHECK(dump(file) == before);
         CHECK(vorn_inihaschanged(file) == was_changed);

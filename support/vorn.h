@@ -118,8 +118,11 @@ void        vorn_releaseroot(void);
 /* ---- INI files ----
  * A file is held in memory as sections of key/value, comment and blank lines,
  * and written back in the same order. Keys and section names compare ignoring
- * case. In a file opened in no-sections mode every section matches whatever
- * name is given; otherwise a null section name matches no section. Every
+ * case: the letters A to Z equal a to z, whatever the locale; other bytes
+ * equal only themselves. In a file opened in no-sections mode every section
+ * matches whatever name is given; otherwise a null section name matches no
+ * section. Lookups, changes and removals take the same time however large
+ * the file is (the first lookup in a section name indexes it). Every
  * function accepts a null file or iterator and then does nothing and returns
  * 0 (or null). Texts handed out belong to the file: valid until their line is
  * changed or removed or the file is closed.
@@ -223,9 +226,10 @@ const char *vorn_next_inisection(IniFile *file);
 int         vorn_iterate_iniline(IniFile *file, const char *section, IniLineCallback callback, void *data);
 
 /* ---- configuration, options, start-up ----
- * One process-wide list of key/value pairs, keys compared ignoring case,
- * filled from userprofile.txt in ~/.vorn, the data path and the preference
- * path (later files win) and then from the command line. Setting either of
+ * One process-wide list of key/value pairs, keys compared ignoring case (as
+ * for INI files) and found in the same time however many there are, filled
+ * from userprofile.txt in ~/.vorn, the data path and the preference path
+ * (later files win) and then from the command line. Setting either of
  * "fullscreen" and "windowed" removes the other. */
 
 /* The whole start-up: vorn_initialize_noparse, vorn_register_stdoptions, then

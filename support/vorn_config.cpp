@@ -3,6 +3,7 @@
  * command-line options with their parser and usage text, and the small
  * identity facts that belong with them (the demo flag and the processor). */
 #include "vorn.h"
+#include "vorn_index.h"
 #include "vorn_ini_internal.h"
 #include "vorn_maker.h"
 
@@ -28,7 +29,10 @@ enum {
 struct ConfigEntry {
     char *key;
     char *value;
-    ConfigEntry *next;
+    ConfigEntry *next; /* in the order first set */
+    ConfigEntry *prev;
+    size_t key_length;
+    uint32_t hash; /* of the key */
 };
 
 /* Inserting either key of a pair removes the other. */
@@ -37,6 +41,8 @@ static const char *const exclusive_pairs[][2] = {
 };
 
 static ConfigEntry *config_list;
+static ConfigEntry *config_last;
+static VornIndex config_index; /* every entry, by its key */
 static char *default_value;
 
 static struct option option_table[OPTION_SLOTS];
@@ -59,12 +65,36 @@ const char *vorn_getarch(void)
 
 /* ---- the configuration list ---- */
 
-static ConfigEntry *find_entry(const char *key)
+struct Key {
+    const char *text;
+    size_t length;
+    uint32_t hash;
+};
+
+static Key key_of(const char *text)
 {
-    for (ConfigEntry *entry = config_list; entry; entry = entry->next)
-        if (strcasecmp(entry->key, key) == 0)
-            return entry;
-    return NULL;
+    size_t length = strlen(text);
+    Key key = {text, length, vorn_name_hash(text, length)};
+    return key;
+}
+
+/* 1 when two keys are equal ignoring case. */
+static int same_key(const Key *a, const Key *b)
+{
+    return a->length == b->length && vorn_name_equal(a->text, b->text, a->length);
+}
+
+static int entry_has_key(const void *record, const void *wanted)
+{
+    const ConfigEntry *entry = (const ConfigEntry *)record;
+    const Key *key = (const Key *)wanted;
+    return entry->key_length == key->length && vorn_name_equal(entry->key, key->text, key->length);
+}
+
+/* The entry whose key equals key ignoring case, or none. */
+static ConfigEntry *find_entry(const Key *key)
+{
+    return (ConfigEntry *)vorn_index_find(&config_index, key->hash, entry_has_key, key);
 }
 
 /* A new entry that cannot be allocated ends the program as a failed
@@ -92,27 +122,51 @@ static void set_entry_value(ConfigEntry *entry, const char *value)
     entry->value = text;
 }
 
-void vorn_insertconfig(const char *key, const char *value)
+static void delete_entry(const Key *key)
 {
-    if (!key)
+    ConfigEntry *entry = find_entry(key);
+    if (!entry)
         return;
+    vorn_index_remove(&config_index, entry, entry->hash);
+    if (entry->prev)
+        entry->prev->next = entry->next;
+    else
+        config_list = entry->next;
+    if (entry->next)
+        entry->next->prev = entry->prev;
+    else
+        config_last = entry->prev;
+    free(entry->key);
+    free(entry->value);
+    free(entry);
+}
+
+void vorn_insertconfig(const char *key_text, const char *value)
+{
+    if (!key_text)
+        return;
+    Key key = key_of(key_text);
     for (const auto &pair : exclusive_pairs) {
-        if (strcasecmp(key, pair[0]) == 0)
-            vorn_deleteconfig(pair[1]);
-        else if (strcasecmp(key, pair[1]) == 0)
-            vorn_deleteconfig(pair[0]);
+        Key first = key_of(pair[0]), second = key_of(pair[1]);
+        if (same_key(&key, &first))
+            delete_entry(&second);
+        else if (same_key(&key, &second))
+            delete_entry(&first);
     }
 
-    ConfigEntry *entry = find_entry(key);
+    ConfigEntry *entry = find_entry(&key);
     if (entry) {
         set_entry_value(entry, value);
         return;
     }
 
-    ConfigEntry *pip = (ConfigEntry *)malloc(sizeof *pip);
+    // Room in the index first: an entry that cannot be found is as good as
+    // one that cannot be allocated.
+    ConfigEntry *pip =
+        vorn_index_make_room(&config_index, 1) ? (ConfigEntry *)malloc(sizeof *pip) : NULL;
     if (!pip)
         entry_allocation_failed("pip", 121);
-    pip->key = strdup(key);
+    pip->key = strdup(key_text);
     if (!pip->key)
         entry_allocation_failed("pip->key", 123);
     pip->value = NULL;
@@ -121,28 +175,24 @@ void vorn_insertconfig(const char *key, const char *value)
         if (!pip->value)
             entry_allocation_failed("pip->value", 127);
     }
+    pip->key_length = key.length;
+    pip->hash = key.hash;
     pip->next = NULL;
-
-    ConfigEntry **end = &config_list;
-    while (*end)
-        end = &(*end)->next;
-    *end = pip;
+    pip->prev = config_last;
+    if (config_last)
+        config_last->next = pip;
+    else
+        config_list = pip;
+    config_last = pip;
+    vorn_index_add(&config_index, pip, pip->hash);
 }
 
-void vorn_deleteconfig(const char *key)
+void vorn_deleteconfig(const char *key_text)
 {
-    if (!key)
+    if (!key_text)
         return;
-    for (ConfigEntry **link = &config_list; *link; link = &(*link)->next) {
-        ConfigEntry *entry = *link;
-        if (strcasecmp(entry->key, key) == 0) {
-            *link = entry->next;
-            free(entry->key);
-            free(entry->value);
-            free(entry);
-            return;
-        }
-    }
+    Key key = key_of(key_text);
+    delete_entry(&key);
 }
 
 void vorn_configdefault(const char *value)
@@ -153,9 +203,18 @@ void vorn_configdefault(const char *value)
 
 /* ---- typed lookups ---- */
 
+/* The entry of a key, or none; none for a null key. */
+static ConfigEntry *entry_of(const char *key_text)
+{
+    if (!key_text)
+        return NULL;
+    Key key = key_of(key_text);
+    return find_entry(&key);
+}
+
 const char *vorn_getconfig_str(const char *key)
 {
-    ConfigEntry *entry = key ? find_entry(key) : NULL;
+    ConfigEntry *entry = entry_of(key);
     return entry ? entry->value : default_value;
 }
 
@@ -185,7 +244,7 @@ double vorn_getconfig_float(const char *key)
 
 int vorn_getconfig_optstr(const char *key, const char **value)
 {
-    ConfigEntry *entry = key ? find_entry(key) : NULL;
+    ConfigEntry *entry = entry_of(key);
     if (value)
         *value = entry ? entry->value : NULL;
     return entry != NULL;

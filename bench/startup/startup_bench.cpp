@@ -7,9 +7,10 @@
 // A start is timed from just before fork to the first poll that finds a
 // viewable top-level window named "Tharnax" whose probe pixels show the
 // backdrop's colours; then the program is killed and the next one starts,
-// each with a fresh HOME and a stub game in PATH. The idle CPU is measured
-// with no game controller and, given the launcher built with a virtual one
-// (bench_launcher_with_controller), with one connected.
+// each with a fresh HOME and a stub game in PATH. With --settings, each
+// fresh HOME holds a copy of that file as the launcher's settings file. The
+// idle CPU is measured with no game controller and, given the launcher built
+// with a virtual one (bench_launcher_with_controller), with one connected.
 #include "proc_usage.h"
 #include "x_watch.h"
 #include "xpm_pixel.h"
@@ -46,6 +47,7 @@ struct Options {
     const char *launcher;
     const char *bare;
     const char *launcher_with_controller;
+    const char *settings; // copied into each fresh HOME as the settings file, or none
     char data_dir[PATH_SIZE];
     int runs;
     int idle_seconds;
@@ -135,13 +137,14 @@ static void usage(void)
     fprintf(stderr,
             "usage: bench_startup --launcher PATH --bare PATH [--data DIR] [--runs N]\n"
             "                     [--idle SECONDS] [--poll-us MICROSECONDS] [--scale 1|2]\n"
-            "                     [--with-controller PATH]\n"
+            "                     [--with-controller PATH] [--settings FILE]\n"
             "  --data defaults to the launcher's directory (tharnaxlaunch.glade, pixmaps/)\n"
             "  --runs is the number of timed starts of each program (default 20),\n"
             "  --idle the launcher's measured idle time (default 10), --poll-us the\n"
             "  pause between two looks at the screen (default 1000), --scale the\n"
             "  scale both programs draw at (default 1), --with-controller the launcher\n"
-            "  built with a virtual game controller, for its idle CPU with one\n");
+            "  built with a virtual game controller, for its idle CPU with one,\n"
+            "  --settings a settings file that each start of the launcher finds in its home\n");
     exit(2);
 }
 
@@ -178,6 +181,8 @@ static void parse_options(int argc, char **argv)
             options.poll_us = parse_number(value, 10, 100000);
         else if (strcmp(name, "--scale") == 0)
             options.scale = (int)parse_number(value, 1, 2);
+        else if (strcmp(name, "--settings") == 0)
+            options.settings = value;
         else
             usage();
     }
@@ -223,6 +228,30 @@ static void make_work_dir(void)
 
 /* ---- one program's life ---- */
 
+// Copies the --settings file to where the launcher reads its settings in the
+// run's home, ~/.vorn/tharnax/.tharnaxlaunch.
+static void place_settings(void)
+{
+    char dir[PATH_SIZE], target[PATH_SIZE];
+    format_path(dir, sizeof dir, home_dir, "/.vorn");
+    mkdir(dir, 0700);
+    format_path(dir, sizeof dir, home_dir, "/.vorn/tharnax");
+    mkdir(dir, 0700);
+    format_path(target, sizeof target, dir, "/.tharnaxlaunch");
+    int in = open(options.settings, O_RDONLY);
+    int out = open(target, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0)
+        fail("cannot copy the settings file", options.settings);
+    static char buffer[1 << 16];
+    ssize_t n;
+    while ((n = read(in, buffer, sizeof buffer)) > 0)
+        if (write(out, buffer, (size_t)n) != n)
+            fail("cannot copy the settings file", target);
+    close(in);
+    if (n < 0 || close(out) != 0)
+        fail("cannot copy the settings file", target);
+}
+
 // Starts argv with a fresh, empty HOME and the stub game first in PATH; its
 // output goes to output_path. *started_ms is taken just before the fork.
 static pid_t start_program(const char *const *argv, double *started_ms)
@@ -230,6 +259,8 @@ static pid_t start_program(const char *const *argv, double *started_ms)
     remove_tree(home_dir);
     if (mkdir(home_dir, 0700) != 0)
         fail("cannot make the run's home directory", home_dir);
+    if (options.settings)
+        place_settings();
     *started_ms = now_ms();
     pid_t pid = fork();
     if (pid < 0)

@@ -284,6 +284,35 @@ TEST(Configuration, WriteAndReadBack)
     remove_tree(h.root);
 }
 
+TEST(Configuration, ManyKeysKeepTheOrderTheyWereFirstSetIn)
+{
+    Home h = make_home();
+    const std::string profile = h.root + "/profile.txt";
+    ChildResult r = run_in_child([&] {
+        for (int i = 0; i < 3000; i++)
+            vorn_insertconfig(("Key" + std::to_string(i)).c_str(), std::to_string(i).c_str());
+        for (int i = 0; i < 3000; i += 2)
+            vorn_deleteconfig(("KEY" + std::to_string(i)).c_str());
+        vorn_insertconfig("key1", "one"); // keeps its place and its first spelling
+        vorn_insertconfig("key0", "again");
+        vorn_deleteconfig("KEY0"); // the last entry goes
+        vorn_insertconfig("last", nullptr);
+        vorn_insertconfig("fullscreen", "1");
+        vorn_insertconfig("windowed", "1"); // the last entry goes for it
+        const char *value = "kept";
+        int present = vorn_getconfig_optstr("key2", &value);
+        printf("%d %d %s %s\n", vorn_writeconfig(profile.c_str()), present, value ? value : "null",
+               vorn_getconfig_str("KEY2999"));
+    });
+    EXPECT_EQ(r.out, "1 0 null 2999\n");
+    std::string expected = "Key1=one \n";
+    for (int i = 3; i < 3000; i += 2)
+        expected += "Key" + std::to_string(i) + "=" + std::to_string(i) + " \n";
+    expected += "last= \nwindowed=1 \n";
+    EXPECT_EQ(read_file(profile), expected);
+    remove_tree(h.root);
+}
+
 TEST(Configuration, WritingThatCannotBeWholeKeepsTheOldFile)
 {
     Home h = make_home();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -232,6 +233,16 @@ const ParseCase parse_cases[] = {
      nullptr,
      "Parse error in {path} on line 1: NUL byte in the file\n",
      {}},
+    {"OnlyTheLettersAToZIgnoreCase",
+     "[\xc4@]\nK\xe9[=1\n",
+     0,
+     "[\xc4@]\nK\xe9[=1 \n",
+     "",
+     {{"\xc4@", "k\xe9[", "1"},
+      {"\xe4@", "k\xe9[", nullptr},
+      {"\xc4`", "k\xe9[", nullptr},
+      {"\xc4@", "K\xc9[", nullptr},
+      {"\xc4@", "k\xe9{", nullptr}}},
     {"TwinSectionsAreBothSearched",
      "[a]\n[A]\nk=second\n",
      0,
@@ -448,6 +459,96 @@ TEST_F(Ini, TwinSectionsLookupFindsSecondButPutUsesFirst)
     EXPECT_EQ(written(file), "[a]\nother=1 \nk=first \n[a]\nk=second \n");
 }
 
+TEST_F(Ini, KeysMatchIgnoringCaseWhateverTheirLength)
+{
+    const std::string letters = "aBcDeFgHiJkLmNoPqRsTuV";
+    for (size_t length = 1; length <= letters.size(); length++) {
+        std::string key = letters.substr(0, length), upper = key, lower = key, other = key;
+        for (char &c : upper)
+            c = (char)toupper((unsigned char)c);
+        for (char &c : lower)
+            c = (char)tolower((unsigned char)c);
+        other.back() = '1';
+        IniFile *file = load("[s]\n" + key + "=v\n" + key + "x=longer\n");
+        ASSERT_NE(file, nullptr);
+        SCOPED_TRACE(key);
+        EXPECT_STREQ(vorn_getinistring(file, "S", upper.c_str()), "v");
+        EXPECT_STREQ(vorn_getinistring(file, "s", lower.c_str()), "v");
+        EXPECT_EQ(vorn_getinistring(file, "s", other.c_str()), nullptr);
+        EXPECT_EQ(vorn_getinistring(file, "s", key.substr(1).c_str()), nullptr);
+        EXPECT_STREQ(vorn_getinistring(file, "s", (lower + "X").c_str()), "longer");
+    }
+}
+
+// Lookups answer as a walk of the matching sections in file order would,
+// also after lines and whole sections have gone and come.
+TEST_F(Ini, RepeatedKeysAndSectionsAnswerInFileOrderThroughChanges)
+{
+    IniFile *file = load("[a]\nk=1\nK=2\nx=0\n[b]\nk=b\n[A]\nk=3\n");
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(vorn_getinistring(file, "a", "k"), "1");
+    EXPECT_EQ(vorn_remove_iniline(file, "a", "k"), 1);
+    EXPECT_STREQ(vorn_getinistring(file, "a", "k"), "2");
+    EXPECT_EQ(vorn_remove_iniline(file, "A", "K"), 1);
+    // the first [a] holds no k now: the second answers, but only the first
+    // is changed
+    EXPECT_STREQ(vorn_getinistring(file, "a", "k"), "3");
+    EXPECT_EQ(vorn_remove_iniline(file, "a", "k"), 0);
+    EXPECT_EQ(vorn_putinistring(file, "a", "k", "4"), 1);
+    EXPECT_STREQ(vorn_getinistring(file, "a", "k"), "4");
+    EXPECT_EQ(written(file), "[a]\nx=0 \nk=4 \n[b]\nk=b \n[A]\nk=3 \n");
+
+    // emptying the first [a] makes the second one first
+    EXPECT_EQ(vorn_remove_iniline(file, "a", "x"), 1);
+    EXPECT_EQ(vorn_remove_iniline(file, "a", "k"), 1);
+    EXPECT_STREQ(vorn_getinistring(file, "a", "k"), "3");
+    EXPECT_EQ(vorn_putinistring(file, "a", "j", "5"), 1);
+    EXPECT_EQ(vorn_remove_iniline(file, "a", "k"), 1);
+    EXPECT_EQ(vorn_getinistring(file, "a", "k"), nullptr);
+    // and emptying that one too lets a new [a] start at the end
+    EXPECT_EQ(vorn_remove_iniline(file, "a", "j"), 1);
+    EXPECT_EQ(vorn_putinistring(file, "a", "k", "6"), 1);
+    EXPECT_EQ(vorn_putinistring(file, "b", "k", "7"), 1);
+    EXPECT_EQ(written(file), "[b]\nk=7 \n[a]\nk=6 \n");
+    EXPECT_STREQ(vorn_begin_inisection(file), "b");
+    EXPECT_STREQ(vorn_next_inisection(file), "a");
+    EXPECT_EQ(vorn_next_inisection(file), nullptr);
+}
+
+TEST_F(Ini, RemovalInAWalkKeepsTheFirstOfAKeyAnswering)
+{
+    IniFile *file = load("[a]\nk=1\nj=0\nk=2\nk=3\n[a]\nk=4\n");
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(vorn_getinistring(file, "a", "k"), "1");
+    IniLineIterator *it = vorn_begin_iniline(file, "a");
+    vorn_next_iniline(it);
+    vorn_next_iniline(it);
+    EXPECT_EQ(vorn_remove_current_iniline(it), 1); // k=2, between the others
+    EXPECT_STREQ(vorn_getinistring(file, "a", "k"), "1");
+    EXPECT_EQ(vorn_remove_current_iniline(it), 0); // k=3, the last of the section
+    vorn_free_iniline(it);
+    EXPECT_EQ(vorn_remove_iniline(file, "a", "k"), 1);
+    EXPECT_STREQ(vorn_getinistring(file, "a", "k"), "4");
+    EXPECT_EQ(vorn_putinistring(file, "a", "k", "5"), 1);
+    EXPECT_STREQ(vorn_getinistring(file, "a", "k"), "5");
+    EXPECT_EQ(vorn_remove_iniline(file, "a", "k"), 1);
+    EXPECT_STREQ(vorn_getinistring(file, "a", "k"), "4");
+    EXPECT_EQ(written(file), "[a]\nj=0 \n[a]\nk=4 \n");
+}
+
+TEST_F(Ini, NoSectionsModeAnswersFromEverySectionInFileOrderThroughChanges)
+{
+    IniFile *file = load("k=1\n[x]\nk=2\n[y]\nK=3\n", 1);
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(vorn_getinistring(file, "y", "k"), "1");
+    EXPECT_EQ(vorn_remove_iniline(file, "x", "k"), 1); // the leading section's
+    EXPECT_STREQ(vorn_getinistring(file, nullptr, "k"), "2");
+    EXPECT_EQ(vorn_remove_iniline(file, nullptr, "k"), 0);
+    EXPECT_EQ(vorn_putinistring(file, nullptr, "k", "4"), 1);
+    EXPECT_STREQ(vorn_getinistring(file, nullptr, "k"), "4");
+    EXPECT_EQ(written(file), "k=4 \n[x]\nk=2 \n[y]\nK=3 \n");
+}
+
 TEST_F(Ini, RemovingTheLastLineRemovesTheSectionHeader)
 {
     IniFile *file = load("[a]\nk=v\n[b]\nx=1\ny=2\n");
@@ -612,6 +713,35 @@ TEST_F(Ini, IterateCallsForEveryLineOfEveryMatchingSection)
               (std::vector<std::string>{"a:k=1", "a:(none)=(none)", "a:(none)=(none)", "a:j=2"}));
     EXPECT_EQ(vorn_iterate_iniline(file, "missing", record_line, &seen), 0);
     EXPECT_EQ(vorn_iterate_iniline(file, nullptr, record_line, &seen), 0);
+}
+
+TEST_F(Ini, WalkRemovesBlankAndCommentLinesOneByOne)
+{
+    // few blank lines between comments, and many after them
+    const std::string many(100, '\n');
+    IniFile *file = load("[a]\nk=1\n\n;c1\n\n\n#c2\n" + many + "j=2\n");
+    ASSERT_NE(file, nullptr);
+    Seen seen;
+    EXPECT_EQ(vorn_iterate_iniline(file, "a", record_line, &seen), 2 * 107);
+    EXPECT_EQ(seen.lines[3], "a:(none)=(none)");
+    IniLineIterator *it = vorn_begin_iniline(file, "a");
+    std::string rest = "\n ;c1\n\n\n ;c2\n" + many + "j=2 \n";
+    EXPECT_EQ(vorn_remove_current_iniline(it), 1); // k=1
+    while (rest != "j=2 \n") {
+        EXPECT_EQ(written(file), "[a]\n" + rest);
+        const char *key = "x", *value = "x";
+        ASSERT_EQ(vorn_get_iniline(it, &key, &value), 1);
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(value, nullptr);
+        EXPECT_EQ(vorn_update_iniline(it, nullptr), 1);
+        EXPECT_EQ(vorn_remove_current_iniline(it), 1);
+        rest.erase(0, rest.find('\n') + 1);
+    }
+    const char *key = nullptr;
+    EXPECT_EQ(vorn_get_iniline(it, &key, nullptr), 1);
+    EXPECT_STREQ(key, "j");
+    vorn_free_iniline(it);
+    EXPECT_EQ(written(file), "[a]\nj=2 \n");
 }
 
 // ---- no-sections mode ----------------------------------------------------------

@@ -379,7 +379,10 @@ TEST_F(IniFiles, RunningOutOfMemoryFailsTheOperationAndReportsIt)
     write_file(path, big);
     IniFile *file = changed_file();
     const std::string value(1023, 'x');
+    const std::string twins = dir + "/twins.ini";
+    write_file(twins, "[a]\nk=1\n[b]\nk=2\n[A]\nk=3\nK=4\n");
     ChildResult r = run_in_child([&] {
+        IniFile *read = vorn_openinifile(twins.c_str()); // nothing looked up yet
         // room for small things, not for the records of 16 MiB of text
         long long limit = address_space_size() + (4 << 20);
         struct rlimit rl = {(rlim_t)limit, (rlim_t)limit};
@@ -398,8 +401,17 @@ TEST_F(IniFiles, RunningOutOfMemoryFailsTheOperationAndReportsIt)
         if (vorn_putinistring(file, "options", "other", value.c_str()) != 0)
             _exit(3);
         const char *kept = vorn_getinistring(file, "options", "volume");
-        _exit(kept && std::string(kept) == "5" && !vorn_getinistring(file, "options", "other") ? 0
-                                                                                               : 4);
+        if (!kept || std::string(kept) != "5" || vorn_getinistring(file, "options", "other"))
+            _exit(4);
+        // lookups and removals need no memory: without room for an index
+        // they still answer in file order
+        std::string seen;
+        for (int round = 0; round < 3; round++) {
+            const char *found = vorn_getinistring(read, "a", "K");
+            seen += found ? found : "-";
+            seen += std::to_string(vorn_remove_iniline(read, "A", "k"));
+        }
+        _exit(seen == "113141" && !vorn_getinistring(read, "a", "k") ? 0 : 5);
     });
     if (r.exit_code == 77)
         GTEST_SKIP() << "cannot limit the address space";
@@ -408,6 +420,43 @@ TEST_F(IniFiles, RunningOutOfMemoryFailsTheOperationAndReportsIt)
                      "malloc: Cannot allocate memory\n"
                      "malloc: Cannot allocate memory\n");
     vorn_closeinifile(file);
+}
+
+TEST_F(IniFiles, MillionsOfBlankAndCommentLinesOpenInLittleMemory)
+{
+    if (under_address_sanitizer)
+        GTEST_SKIP() << "the sanitizer's own memory does not fit a limited address space";
+    std::string text = "[tharnax]\n", expected = text;
+    text.append(8u << 20, '\n');
+    expected.append(8u << 20, '\n');
+    for (int i = 0; i < 100000; i++) {
+        text += "# comment\n\n";
+        expected += " ; comment\n\n";
+    }
+    text += "execmode=game\n";
+    expected += "execmode=game \n";
+    write_file(path, text);
+    const std::string copy = dir + "/copy.ini";
+    ChildResult r = run_in_child([&] {
+        // far less than a record for each line would take
+        long long limit = address_space_size() + (48 << 20);
+        struct rlimit rl = {(rlim_t)limit, (rlim_t)limit};
+        if (setrlimit(RLIMIT_AS, &rl) != 0)
+            _exit(77);
+        IniFile *file = vorn_openinifile(path.c_str());
+        if (!file)
+            _exit(1);
+        const char *mode = vorn_getinistring(file, "tharnax", "execmode");
+        if (!mode || std::string(mode) != "game")
+            _exit(2);
+        if (vorn_writeinifile(file, copy.c_str()) != 1)
+            _exit(3);
+        vorn_closeinifile(file);
+    });
+    if (r.exit_code == 77)
+        GTEST_SKIP() << "cannot limit the address space";
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(read_file(copy) == expected); // not printed: 9 MiB of line ends
 }
 
 } // namespace
