@@ -9,6 +9,8 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
+#include <time.h>
 
 /* The largest table: twice this many records would not fit a uint32_t count. */
 static const uint64_t MOST_SLOTS = UINT64_C(1) << 31;
@@ -53,10 +55,30 @@ static inline uint64_t load_tail(const char *text, size_t length)
            (uint64_t)bytes[length - 1] << (8 * (length - 1));
 }
 
+/* A start for every hash, different in every process: keys that someone
+ * chose to fall into one run of the table in one process do not in the next,
+ * so no file can make building an index quadratic. Where the kernel has no
+ * random bytes to give yet, the clock and where the seed lives will do. */
+static uint64_t hash_seed(void)
+{
+    static uint64_t seed;
+    static int seeded;
+    if (!seeded) {
+        if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != (ssize_t)sizeof seed) {
+            struct timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            seed = (uint64_t)now.tv_nsec ^ (uint64_t)now.tv_sec << 30 ^ (uint64_t)(uintptr_t)&seed;
+        }
+        seeded = 1;
+    }
+    return seed;
+}
+
 uint32_t vorn_name_hash(const char *name, size_t length)
 {
     const uint64_t mix = UINT64_C(0xbf58476d1ce4e5b9);
-    uint64_t hash = UINT64_C(0x9e3779b97f4a7c15) ^ length;
+    uint64_t hash = (UINT64_C(0x9e3779b97f4a7c15) ^ hash_seed() ^ length) * mix;
+    hash ^= hash >> 31;
     size_t at = 0;
     for (; length - at >= 8; at += 8) {
         hash = (hash ^ fold_word(load_word(name + at))) * mix;

@@ -66,7 +66,7 @@ struct Subject {
     int done;
 };
 
-static Options options = {NULL, NULL, NULL, "", 20, 10, 1000, 1, "1"};
+static Options options = {NULL, NULL, NULL, NULL, "", 20, 10, 1000, 1, "1"};
 static Display *display;
 static char work_dir[PATH_SIZE];    // stub game, the runs' HOME, the programs' output
 static char home_dir[PATH_SIZE];    // work_dir/home, made anew for every start
