@@ -321,6 +321,7 @@ void        vorn_initsignals(void);
  * process without a second report. The process then ends with _exit, so this
  * is the place to save state and flush files: atexit handlers do not run. */
 void        vorn_signalcleanup(void (*cleanup)(void));
+int         vorn_initthread(void);
 /* Replaces the process by the support tool vorn_trovek, found through PATH,
  * with the game's identity and paths, and "--stack_trace report" when report
  * is not null or "". When it cannot be started: a message on standard error

@@ -9,7 +9,15 @@
  * everything it does itself is async-signal-safe: texts are put together by
  * the small routines below in fixed buffers and written with write(2), the
  * loaded modules come from /proc/self/maps and the images mapped in memory,
- * and the tools are started with execve(2). */
+ * and the tools are started with execve(2).
+ *
+ * Threads: the first thread that enters the handler owns it until the
+ * process ends. Any other thread that enters meanwhile (its own fault, a
+ * hang-up or quit sent to it) waits in the handler with every signal blocked
+ * and never ends the process itself, so there is one report and one ending.
+ * The owner keeps hang-up and quit blocked while it handles; a fault or an
+ * abort in its own cleanup takes the short path. A watchdog (alarm) cuts
+ * short a cleanup that never returns. */
 #include "vorn.h"
 #include "vorn_maker.h"
 #include "vorn_text.h"
@@ -22,6 +30,7 @@
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h> // rename
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -40,12 +49,15 @@ enum {
     ALTERNATE_STACK_SIZE = 1024 * 1024, // the game's cleanup callback runs on it too
     MAPS_BUFFER_SIZE = 16384,           // longer than any line of /proc/self/maps
     BUILD_ID_CAPACITY = 64,
+    CLEANUP_SECONDS = 5, // the watchdog's time for the cleanup and the exit handlers
 };
 
 static const char REPORT_NAME[] = "/stack-trace.txt";
 static const char KEPT_REPORT_SUFFIX[] = ".1";
 
-static volatile sig_atomic_t in_cleanup;
+// The thread id of the handler's owner; 0 until a signal first reaches it.
+static pid_t handler_owner;
+static volatile sig_atomic_t first_signal;
 static volatile sig_atomic_t run_support_tool;
 static void (*cleanup_callback)(void);
 static char report_path[PATH_SIZE];
@@ -275,7 +287,8 @@ static size_t read_build_id(uintptr_t image, uintptr_t image_end, unsigned char 
     return 0;
 }
 
-/* "\t<load address> <build-id or -> <path>" */
+/* "\t<load address> <build-id or -> <path>", written in pieces so that a
+ * path of any length the kernel shows (up to 4095 characters) is whole. */
 static void write_module_line(int fd, uintptr_t load, const unsigned char *id, size_t id_size,
                               const char *path)
 {
@@ -289,9 +302,9 @@ static void write_module_line(int fd, uintptr_t load, const unsigned char *id, s
     else
         add_char(&line, '-');
     add_char(&line, ' ');
-    add_text(&line, path);
-    add_char(&line, '\n');
     write_report_line(fd, &line);
+    write_report_text(fd, path);
+    write_report_text(fd, "\n");
 }
 
 static void scan_mapping(ModuleScan *scan, const Mapping *mapping, int report_fd)
@@ -453,18 +466,20 @@ static void write_stack_dump(int fd, void *const *frames, int count, uintptr_t f
     write_report_text(fd, "}\n");
 }
 
+/* The report's own lines, by signal; a fault and an abort carry the stack. */
 static void write_report(int fd, int signal_number, void *const *frames, int frame_count,
                          uintptr_t fault)
 {
     write_report_text(fd, "\n");
     const char *headline = fault_headline(signal_number);
-    if (headline != NULL) {
-        write_report_text(fd, headline);
+    if (headline != NULL || signal_number == SIGABRT) {
+        write_report_text(fd, headline ? headline : "BUG!  Exception triggered, cleaning up.\n");
         write_identity(fd);
         write_stack_dump(fd, frames, frame_count, fault);
         run_support_tool = 1;
-        write_stderr("Please send a full bug report,\n"
-                     "along with the contents of autosave to: ");
+        write_stderr(headline ? "Please send a full bug report,\n"
+                              : "Please send the text of the failed assertion,\n");
+        write_stderr("along with the contents of autosave to: ");
         write_stderr(VORN_SUPPORT_EMAIL);
         write_stderr("\n");
         return;
@@ -472,15 +487,6 @@ static void write_report(int fd, int signal_number, void *const *frames, int fra
     switch (signal_number) {
     case SIGHUP: write_report_text(fd, "Hangup signal caught, cleaning up.\n"); break;
     case SIGQUIT: write_report_text(fd, "Interrupt signal caught, cleaning up.\n"); break;
-    case SIGABRT:
-        write_report_text(fd, "BUG!  Exception triggered, cleaning up.\n");
-        write_identity(fd);
-        run_support_tool = 1;
-        write_stderr("Please send the text of the failed assertion,\n"
-                     "along with the contents of autosave to: ");
-        write_stderr(VORN_SUPPORT_EMAIL);
-        write_stderr("\n");
-        break;
     default: {
         static ReportLine line;
         line.length = 0;
@@ -513,72 +519,224 @@ static void keep_crash_report(const char *path)
     rename(path, kept_path);
 }
 
-static void crash_signal_handler(int signal_number, siginfo_t *, void *context)
+static void crash_signal_handler(int signal_number, siginfo_t *, void *context);
+
+/* The signals that may come from outside while the owner handles one: held
+ * back until the process ends. */
+static const int HELD_SIGNALS[] = {SIGHUP, SIGQUIT};
+/* The signals the owner must still receive: a fault or an abort in its own
+ * cleanup, and the watchdog. A fault that is blocked kills the process. */
+static const int OWNER_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGALRM};
+
+static void install_handler(int signal_number);
+
+/* A thread that is not the owner stays here until the owner replaces or ends
+ * the process; no signal reaches it any more. */
+[[noreturn]] static void wait_for_the_end(void)
 {
+    sigset_t everything;
+    sigfillset(&everything);
+    for (;;)
+        sigsuspend(&everything);
+}
+
+/* The owner's signal mask while it handles: hang-up and quit held back, the
+ * faults, abort and the watchdog let through. */
+static void set_owner_mask(void)
+{
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, NULL, &mask);
+    for (int held : HELD_SIGNALS)
+        sigaddset(&mask, held);
+    for (int let_through : OWNER_SIGNALS)
+        sigdelset(&mask, let_through);
+    pthread_sigmask(SIG_SETMASK, &mask, NULL);
+}
+
+/* Arms the watchdog: after CLEANUP_SECONDS its SIGALRM reaches the handler
+ * again, which ends the process. */
+static void arm_watchdog(void)
+{
+    struct sigaction action = {};
+    action.sa_sigaction = crash_signal_handler;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, NULL);
+    alarm(CLEANUP_SECONDS);
+}
+
+/* The support tool starts with what a fresh program expects: no watchdog
+ * (an alarm outlives execve), no hang-up or quit held back for it, and no
+ * signal blocked. */
+static void prepare_for_the_tool(void)
+{
+    alarm(0);
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN; // discards a pending one
+    sigemptyset(&action.sa_mask);
+    for (int held : HELD_SIGNALS) {
+        sigaction(held, &action, NULL);
+        install_handler(held);
+    }
+    sigaction(SIGALRM, &action, NULL);
+    action.sa_handler = SIG_DFL;
+    sigaction(SIGALRM, &action, NULL);
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, NULL);
+}
+
+/* The handler's ending: the support tool after a crash, else the exit with
+ * the signal's number - through exit() (exit handlers run, streams flushed)
+ * when normal_exit is set, else at once. */
+[[noreturn]] static void end_process(int status, bool normal_exit)
+{
+    if (run_support_tool) {
+        prepare_for_the_tool();
+        vorn_runtrovek(report_path);
+    }
+    if (normal_exit)
+        exit(status);
+    _exit(status);
+}
+
+/* The first signal: the report, the cleanup, the ending. */
+[[noreturn]] static void handle_first_signal(int signal_number, void *context)
+{
+    first_signal = signal_number;
+    set_owner_mask();
+    bool with_stack = fault_headline(signal_number) != NULL || signal_number == SIGABRT;
     void *frames[STACK_CAPACITY];
     // backtrace() is not on POSIX's list of async-signal-safe functions, but
     // once its unwinder is loaded (vorn_initsignals does that) it neither
     // allocates nor takes a lock; crash handlers everywhere rely on that.
-    int frame_count = fault_headline(signal_number) ? backtrace(frames, STACK_CAPACITY) : 0;
-    if (!in_cleanup) {
-        in_cleanup = 1;
-        const char *prefs = vorn_getprefpath();
-        if (prefs[0] != '\0' && strlen(prefs) + sizeof REPORT_NAME <= sizeof report_path) {
-            vorn_text_copy(report_path, sizeof report_path, prefs);
-            vorn_text_append(report_path, sizeof report_path, REPORT_NAME);
-            keep_crash_report(report_path);
-        }
-        int fd =
-            report_path[0] ? open(report_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-        write_report(fd, signal_number, frames, frame_count, fault_address(context));
-        if (fd >= 0)
-            close(fd);
-        if (cleanup_callback)
-            cleanup_callback();
-    } else if (signal_number == SIGABRT) {
-        write_stderr("Failed assertion in cleanup -- aborting\n");
-    } else if (signal_number != SIGSEGV) {
-        write_stderr("Caught signal in cleanup -- aborting\n");
+    int frame_count = with_stack ? backtrace(frames, STACK_CAPACITY) : 0;
+    const char *prefs = vorn_getprefpath();
+    if (prefs[0] != '\0' && strlen(prefs) + sizeof REPORT_NAME <= sizeof report_path) {
+        vorn_text_copy(report_path, sizeof report_path, prefs);
+        vorn_text_append(report_path, sizeof report_path, REPORT_NAME);
+        keep_crash_report(report_path);
     }
+    int fd = report_path[0] ? open(report_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    write_report(fd, signal_number, frames, frame_count, fault_address(context));
+    if (fd >= 0)
+        close(fd);
+    arm_watchdog();
+    if (cleanup_callback)
+        cleanup_callback();
+    // A hang-up or a quit ends as a normal exit would: the game's exit
+    // handlers run and its streams are flushed. No other thread can reach
+    // an ending meanwhile, and the watchdog still covers a handler that hangs.
+    end_process(signal_number, !with_stack);
+}
 
-    if (run_support_tool)
-        vorn_runtrovek(report_path);
-    // Every signal ends here with _exit: exit() would run the game's exit
-    // handlers and flush its streams from inside a signal handler, where the
-    // interrupted code may hold the very locks they take. A game saves its
-    // state in its cleanup callback, which has run by now.
-    _exit(signal_number);
+/* A signal on the owner's thread while it handles the first: a fault or an
+ * abort in the cleanup, or the watchdog. The process ends at once. */
+[[noreturn]] static void handle_later_signal(int signal_number)
+{
+    if (signal_number == SIGALRM) {
+        write_stderr("Cleanup timed out -- aborting\n");
+        end_process(first_signal, false);
+    }
+    if (signal_number == SIGABRT)
+        write_stderr("Failed assertion in cleanup -- aborting\n");
+    else if (fault_headline(signal_number) == NULL)
+        write_stderr("Caught signal in cleanup -- aborting\n");
+    end_process(signal_number, false);
+}
+
+static void crash_signal_handler(int signal_number, siginfo_t *, void *context)
+{
+    // The first thread to get here owns the handler until the process ends.
+    pid_t self = gettid();
+    pid_t owner = 0;
+    if (__atomic_compare_exchange_n(&handler_owner, &owner, self, false, __ATOMIC_SEQ_CST,
+                                    __ATOMIC_SEQ_CST))
+        handle_first_signal(signal_number, context);
+    if (owner == self)
+        handle_later_signal(signal_number);
+    // The watchdog's alarm goes to whichever thread the kernel picks; it is
+    // meant for the owner.
+    if (signal_number == SIGALRM)
+        tgkill(getpid(), owner, SIGALRM);
+    wait_for_the_end();
 }
 
 /* A stack overflow leaves the handler no stack to run on; for faults it gets
  * one of its own, with a guard page below so that it cannot overflow into
  * other memory. Only the pages used are ever backed by memory. An alternate
  * stack the thread has already (the game's own, or ours from an earlier
- * call) is kept when it is large enough. */
-static void set_up_alternate_stack(void)
+ * call) is kept when it is large enough. Returns the memory mapped for a new
+ * stack, the old one's (or MAP_FAILED with errno set when there is none);
+ * kept tells which. */
+static char *set_up_alternate_stack(bool *kept)
 {
+    *kept = false;
     stack_t current;
     if (sigaltstack(NULL, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
-        current.ss_size >= ALTERNATE_STACK_SIZE)
-        return;
+        current.ss_size >= ALTERNATE_STACK_SIZE) {
+        *kept = true;
+        return (char *)current.ss_sp;
+    }
     size_t page = (size_t)sysconf(_SC_PAGESIZE);
     char *memory = (char *)mmap(NULL, page + ALTERNATE_STACK_SIZE, PROT_READ | PROT_WRITE,
                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED)
-        return;
+        return memory;
     mprotect(memory, page, PROT_NONE);
     stack_t stack = {};
     stack.ss_sp = memory + page;
     stack.ss_size = ALTERNATE_STACK_SIZE;
-    if (sigaltstack(&stack, NULL) != 0)
+    if (sigaltstack(&stack, NULL) != 0) {
+        int error = errno;
         munmap(memory, page + ALTERNATE_STACK_SIZE);
+        errno = error;
+        return (char *)MAP_FAILED;
+    }
+    return memory;
+}
+
+/* A thread's own alternate stack is given back when the thread ends. */
+static pthread_key_t thread_stack_key;
+static pthread_once_t thread_stack_key_once = PTHREAD_ONCE_INIT;
+
+static void release_thread_stack(void *memory)
+{
+    stack_t off = {};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, NULL);
+    munmap(memory, (size_t)sysconf(_SC_PAGESIZE) + ALTERNATE_STACK_SIZE);
+}
+
+static void create_thread_stack_key(void)
+{
+    pthread_key_create(&thread_stack_key, release_thread_stack);
+}
+
+int vorn_initthread(void)
+{
+    bool kept;
+    char *memory = set_up_alternate_stack(&kept);
+    if (memory == MAP_FAILED) {
+        perror("vorn_initthread: cannot set up the thread's signal stack");
+        return 0;
+    }
+    if (!kept) {
+        pthread_once(&thread_stack_key_once, create_thread_stack_key);
+        pthread_setspecific(thread_stack_key, memory);
+    }
+    return 1;
 }
 
 static void install_handler(int signal_number)
 {
     struct sigaction action = {};
     action.sa_sigaction = crash_signal_handler;
+    // A hang-up or quit cannot interrupt the handler before it has taken its
+    // course; the owner keeps them blocked afterwards.
     sigemptyset(&action.sa_mask);
+    for (int held : HELD_SIGNALS)
+        sigaddset(&action.sa_mask, held);
     // Restarting interrupted calls, as signal() installs a handler; with the
     // machine state, which tells where a fault struck; a fault on the
     // alternate stack, so that a stack overflow is reported too.
@@ -593,7 +751,8 @@ void vorn_initsignals(void)
     // backtrace loads its unwinder on first use; do that now, not in the handler.
     void *warm_up[1];
     backtrace(warm_up, 1);
-    set_up_alternate_stack();
+    bool kept;
+    set_up_alternate_stack(&kept);
     static const int caught[] = {SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
     for (int signal_number : caught)
         install_handler(signal_number);

@@ -1,8 +1,9 @@
 # A C99 game that links the archive, driven from the crash-handling tests: a
 # position-independent executable with debug information, as games are built
 # today, so that its crash reports have to be mapped through its load address.
+find_package(Threads REQUIRED)
 add_executable(game_probe support/game_probe.c)
-target_link_libraries(game_probe PRIVATE vorn)
+target_link_libraries(game_probe PRIVATE vorn Threads::Threads)
 set_target_properties(game_probe PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
 target_compile_options(game_probe PRIVATE -pedantic -g -fPIE)
 target_link_options(game_probe PRIVATE -pie)

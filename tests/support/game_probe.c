@@ -7,31 +7,108 @@
 #include "vorn.h"
 
 #include <limits.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
 
 static const char *command = "";
 
-/* Uses a good deal of stack, as a game that saves its state might; after a
- * fault it runs on the handler's own stack. */
-static void cleanup(void)
+static int is_command(const char *name)
 {
-    volatile char scratch[256 * 1024];
-    size_t i;
-    for (i = sizeof scratch; i >= 1024; i -= 1024) /* downwards, as the stack grows */
-        scratch[i - 1] = 0;
-    fputs("cleanup ran\n", stderr);
-    if (strcmp(command, "cleanup-abort") == 0)
-        abort();
+    return strcmp(command, name) == 0;
 }
 
 static void crash(void)
 {
     volatile int *nowhere = NULL;
     *nowhere = 1; /* crashes here: crash */
+}
+
+/* Posted when the cleanup starts, for the thread that faults meanwhile. */
+static sem_t cleanup_started;
+
+static void sleep_ms(long ms)
+{
+    struct timespec pause = {0, 0};
+    pause.tv_sec = ms / 1000;
+    pause.tv_nsec = ms % 1000 * 1000000L;
+    while (nanosleep(&pause, &pause) != 0)
+        ;
+}
+
+/* Uses a good deal of stack, as a game that saves its state might; after a
+ * fault it runs on the handler's own stack. Some commands make it misbehave
+ * as a game's cleanup might. */
+static void cleanup(void)
+{
+    volatile char scratch[256 * 1024];
+    size_t i;
+    for (i = sizeof scratch; i >= 1024; i -= 1024) /* downwards, as the stack grows */
+        scratch[i - 1] = 0;
+    if (is_command("cleanup-hup")) {
+        kill(getpid(), SIGHUP); /* the terminal closes while the game saves */
+        sleep_ms(100);
+    } else if (is_command("slow-cleanup")) {
+        sem_post(&cleanup_started);
+        sleep_ms(300);
+    } else if (is_command("cleanup-deadlock") || is_command("hup-cleanup-deadlock")) {
+        /* as a save that waits for the allocator's lock after heap corruption */
+        static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+        pthread_mutex_lock(&lock);
+        pthread_mutex_lock(&lock);
+    }
+    fputs("cleanup ran\n", stderr);
+    if (is_command("cleanup-abort"))
+        abort();
+    if (is_command("cleanup-segv"))
+        crash();
+}
+
+/* Prints a line into standard output's buffer and leaves one more for the
+ * exit handlers: both are seen only when the process ends through exit(). */
+static void exit_handler(void)
+{
+    printf("exit handlers ran\n");
+}
+
+/* ---- threads ---- */
+
+enum { FAULTING_THREADS = 4 };
+
+static pthread_barrier_t all_threads_ready;
+
+static void *fault_together(void *unused)
+{
+    (void)unused;
+    pthread_barrier_wait(&all_threads_ready);
+    crash();
+    return NULL;
+}
+
+/* Four threads (this one among them) fault at the same moment. */
+static void threads_fault_at_once(void)
+{
+    pthread_t threads[FAULTING_THREADS - 1];
+    int i;
+    pthread_barrier_init(&all_threads_ready, NULL, FAULTING_THREADS);
+    for (i = 0; i < FAULTING_THREADS - 1; i++)
+        pthread_create(&threads[i], NULL, fault_together, NULL);
+    fault_together(NULL);
+}
+
+static void *fault_during_cleanup(void *unused)
+{
+    (void)unused;
+    while (sem_wait(&cleanup_started) != 0)
+        ;
+    crash();
+    return NULL;
 }
 
 static volatile long depth_limit = LONG_MAX;
@@ -68,6 +145,23 @@ static void illegal_instruction(void)
     __builtin_trap(); /* crashes here: illegal_instruction */
 }
 
+static void *overflow_on_thread(void *unused)
+{
+    (void)unused;
+    if (!vorn_initthread())
+        return NULL;
+    printf("%ld\n", overflow(0, ""));
+    return NULL;
+}
+
+/* Runs body on a thread of its own and waits for it. */
+static void on_thread(void *(*body)(void *))
+{
+    pthread_t thread;
+    pthread_create(&thread, NULL, body, NULL);
+    pthread_join(thread, NULL);
+}
+
 int main(int argc, char **argv)
 {
     if (argc > 1)
@@ -75,29 +169,41 @@ int main(int argc, char **argv)
     vorn_setgamename("tharnax", "1.4.0", "Tharnax test game");
     vorn_initsignals();
     vorn_signalcleanup(cleanup);
-    if (strcmp(command, "early-segv") == 0)
+    if (is_command("early-segv"))
         crash(); /* before the preference path exists */
     vorn_initpaths(argv[0]);
+    sem_init(&cleanup_started, 0, 0);
 
-    if (strcmp(command, "segv") == 0)
+    if (is_command("segv") || is_command("cleanup-segv") || is_command("cleanup-hup") ||
+        is_command("cleanup-deadlock"))
         crash();
-    else if (strcmp(command, "overflow") == 0)
+    else if (is_command("overflow"))
         printf("%ld\n", overflow(0, ""));
-    else if (strcmp(command, "fpe") == 0)
+    else if (is_command("thread-overflow"))
+        on_thread(overflow_on_thread);
+    else if (is_command("threads-segv"))
+        threads_fault_at_once();
+    else if (is_command("slow-cleanup")) {
+        pthread_t thread;
+        pthread_create(&thread, NULL, fault_during_cleanup, NULL);
+        crash();
+    } else if (is_command("fpe"))
         printf("%d\n", divide());
-    else if (strcmp(command, "bus") == 0)
+    else if (is_command("bus"))
         bus_error();
-    else if (strcmp(command, "ill") == 0)
+    else if (is_command("ill"))
         illegal_instruction();
-    else if (strcmp(command, "abort") == 0)
-        abort();
-    else if (strcmp(command, "hup") == 0)
+    else if (is_command("abort"))
+        abort(); /* crashes here: abort */
+    else if (is_command("hup") || is_command("quit")) {
+        atexit(exit_handler);
+        printf("before the signal\n");
+        raise(is_command("quit") ? SIGQUIT : SIGHUP);
+    } else if (is_command("cleanup-abort") || is_command("hup-cleanup-deadlock"))
         raise(SIGHUP);
-    else if (strcmp(command, "quit") == 0 || strcmp(command, "cleanup-abort") == 0)
-        raise(strcmp(command, "quit") == 0 ? SIGQUIT : SIGHUP);
-    else if (strcmp(command, "trovek") == 0)
+    else if (is_command("trovek"))
         vorn_runtrovek(NULL);
-    else if (strcmp(command, "update") == 0)
+    else if (is_command("update"))
         vorn_runupdate(argc - 2, argv + 2);
 
     printf("%s|%s|%s|%s\n", vorn_getgamedescription(), vorn_getdatapath(), vorn_getprefpath(),

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -174,13 +175,18 @@ TEST(CrashReport, ALaterReportNeverWipesTheLastCrash)
     remove_tree(s.root);
 }
 
-TEST(CrashReport, AbortWritesReportWithoutStackDump)
+TEST(CrashReport, AbortWritesReportWithStackDump)
 {
     Sandbox s = make_sandbox();
     ChildResult r = run_game(s, {"abort"});
     EXPECT_EQ(r.exit_code, 42) << r.err;
-    EXPECT_EQ(split_lines(read_file(s.report())), kAbortReport);
-    std::vector<std::string> expected_err = kAbortReport;
+    std::vector<std::string> report = split_lines(read_file(s.report()));
+    std::vector<std::string> head = kAbortReport;
+    head.insert(head.end(), {"Stack dump:", "{"});
+    ASSERT_GE(report.size(), head.size()) << r.err;
+    EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + head.size()), head);
+    expect_stack_dump(report, head.size());
+    std::vector<std::string> expected_err = report;
     expected_err.push_back("Please send the text of the failed assertion,");
     expected_err.push_back(kSupportLine);
     expected_err.push_back("cleanup ran");
@@ -204,6 +210,12 @@ TEST(CrashReport, HangupAndQuitCleanUpAndExitWithTheSignalNumber)
         Sandbox s = make_sandbox();
         ChildResult r = run_game(s, {c.command});
         EXPECT_EQ(r.exit_code, c.status);
+        // The process ends through exit(): buffered output is flushed and
+        // the exit handlers run.
+        const std::string tail = "before the signal\nexit handlers ran\n";
+        EXPECT_TRUE(r.out.size() >= tail.size() &&
+                    r.out.compare(r.out.size() - tail.size(), tail.size(), tail) == 0)
+            << r.out;
         std::vector<std::string> report = {"", c.line};
         EXPECT_EQ(split_lines(read_file(s.report())), report);
         report.push_back("cleanup ran"); // once, after the report
@@ -296,5 +308,124 @@ TEST(MakersTools, MissingToolEndsWith255)
     ChildResult r = run_game(s, {"update", "tharnax"});
     EXPECT_EQ(r.exit_code, 255);
     EXPECT_EQ(r.err, "Unable to execute vorn_update - exiting\n");
+    remove_tree(s.root);
+}
+
+// A game's threads: whichever faults first writes the one report and starts
+// the support tool; the others wait in the handler until the process is
+// replaced, whatever they do meanwhile.
+TEST(CrashThreads, FourThreadsFaultingAtOnceGiveOneWholeReport)
+{
+    Sandbox s = make_sandbox();
+    for (int run = 0; run < 20; run++) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        remove_tree(s.home);
+        mkdir(s.home.c_str(), 0755);
+        unlink(s.log.c_str());
+        ChildResult r = run_game(s, {"threads-segv"});
+        ASSERT_EQ(r.exit_code, 42) << r.err;
+        std::vector<std::string> report = split_lines(read_file(s.report()));
+        ASSERT_GE(report.size(), kSegvHead.size()) << r.err;
+        EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kSegvHead.size()),
+                  kSegvHead);
+        expect_stack_dump(report, kSegvHead.size());
+        EXPECT_EQ(read_file(s.log),
+                  product_arguments(s) + "<--stack_trace> <" + s.report() + "> \n");
+        if (HasFailure())
+            break;
+    }
+    remove_tree(s.root);
+}
+
+// The cleanup finishes and the support tool starts with the first crash's
+// report, whatever comes meanwhile: another thread's fault, a hang-up, or a
+// fault in the cleanup itself.
+TEST(CrashThreads, TheCleanupFinishesAndTheToolStartsWhateverComesMeanwhile)
+{
+    const char *commands[] = {
+        "slow-cleanup", // a second thread faults during it
+        "cleanup-hup",  // a hang-up during it
+        "cleanup-segv", // it faults itself after its work
+    };
+    for (const char *command : commands) {
+        SCOPED_TRACE(command);
+        Sandbox s = make_sandbox();
+        ChildResult r = run_game(s, {command});
+        EXPECT_EQ(r.exit_code, 42) << r.err;
+        std::vector<std::string> report = split_lines(read_file(s.report()));
+        ASSERT_GE(report.size(), kSegvHead.size()) << r.err;
+        expect_stack_dump(report, kSegvHead.size());
+        std::vector<std::string> err = split_lines(r.err);
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.back(), "cleanup ran") << r.err;
+        EXPECT_EQ(read_file(s.log),
+                  product_arguments(s) + "<--stack_trace> <" + s.report() + "> \n");
+        remove_tree(s.root);
+    }
+}
+
+// A cleanup that never returns (a save waiting for a lock that the crash left
+// taken) is cut short by the watchdog: the process still ends as it would.
+TEST(CrashReport, ACleanupThatNeverReturnsIsCutShort)
+{
+    struct Case {
+        const char *command;
+        int status;
+        bool tool;
+    } cases[] = {
+        {"cleanup-deadlock", 42, true},
+        {"hup-cleanup-deadlock", 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        Sandbox s = make_sandbox();
+        ChildResult r = run_program({GAME_PROBE, c.command},
+                                    {"HOME=" + s.home, "PATH=" + s.bin + ":/usr/bin:/bin",
+                                     "ASAN_OPTIONS=handle_segv=0:detect_leaks=0"},
+                                    "", 15);
+        ASSERT_FALSE(r.timed_out) << "the game hangs";
+        EXPECT_EQ(r.exit_code, c.status) << r.err;
+        EXPECT_NE(r.err.find("Cleanup timed out -- aborting\n"), std::string::npos) << r.err;
+        EXPECT_EQ(file_exists(s.log), c.tool);
+        remove_tree(s.root);
+    }
+}
+
+// A thread that called vorn_initthread has a stack for the handler of its own.
+TEST(CrashThreads, StackOverflowInAPreparedThreadIsReported)
+{
+    Sandbox s = make_sandbox();
+    ChildResult r = run_game(s, {"thread-overflow"});
+    EXPECT_EQ(r.exit_code, 42) << r.err;
+    std::vector<std::string> report = split_lines(read_file(s.report()));
+    ASSERT_GE(report.size(), kSegvHead.size()) << r.err;
+    EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kSegvHead.size()),
+              kSegvHead);
+    expect_stack_dump(report, kSegvHead.size());
+    remove_tree(s.root);
+}
+
+// A module's line holds its whole path, however long, and its line end.
+TEST(CrashReport, AModuleLineHoldsItsWholePath)
+{
+    Sandbox s = make_sandbox();
+    std::string dir = s.root;
+    while (dir.size() < 3900) {
+        dir += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    }
+    std::string game = dir + "/" + std::string(4095 - dir.size() - 1, 'g');
+    ASSERT_EQ(game.size(), 4095u);
+    write_file(game, read_file(GAME_PROBE), 0755);
+    ChildResult r = run_game(s, {"segv"}, game);
+    EXPECT_EQ(r.exit_code, 42) << r.err.substr(0, 2000);
+    std::vector<std::string> report = split_lines(read_file(s.report()));
+    ASSERT_GE(report.size(), 2u);
+    EXPECT_EQ(report.back(), "}");
+    bool listed = false;
+    for (const std::string &line : report)
+        listed |= line.size() > game.size() &&
+                  line.compare(line.size() - game.size() - 1, std::string::npos, " " + game) == 0;
+    EXPECT_TRUE(listed) << "no module line ends with the game's whole path";
     remove_tree(s.root);
 }
