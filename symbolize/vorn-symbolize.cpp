@@ -1,12 +1,15 @@
-/* vorn-symbolize REPORT [BINARY...]
+/* vorn-symbolize [--debug-dir DIR]... REPORT [BINARY...]
  *
  * Turns the stack dump of a crash report (stack-trace.txt) into function
- * names and source lines. The report lists, after the dump, the modules its
- * addresses lie in with their load addresses and GNU build-ids; each module's
- * debug information is taken from the binaries named on the command line
- * (matched by build-id), from the module's own file when its build-id still
- * matches, or from /usr/lib/debug/.build-id/. Only this machine's files are
- * read; no debuginfod server is asked. */
+ * names and source lines, one line per inlined level. The report lists,
+ * after the dump, the modules its addresses lie in with their load addresses
+ * and GNU build-ids; each module's debug information is taken from the
+ * binaries named on the command line (matched by build-id), from a symbol
+ * store laid out by build-id (each --debug-dir, then
+ * /usr/lib/debug/.build-id/), or from the module's own file when its
+ * build-id still matches. Only this machine's files are read; no debuginfod
+ * server is asked. A report quoted in a mail ("> " before each line) reads
+ * as well, and so does one cut short inside its dump. */
 #include <elfutils/libdw.h>
 #include <elfutils/libdwelf.h>
 #include <elfutils/libdwfl.h>
@@ -27,6 +30,7 @@ enum {
     MAX_FRAMES = 64, // the crash handler records at most 64
     MAX_MODULES = MAX_FRAMES,
     MAX_BINARIES = 256,
+    MAX_DEBUG_DIRS = 16,
     LINE_SIZE = 8192,
     PATH_SIZE = 4096,
     BUILD_ID_TEXT_SIZE = 129, // 64 bytes in hex and the terminator
@@ -49,6 +53,7 @@ struct Report {
     ReportModule modules[MAX_MODULES];
     int module_count;
     bool has_dump;
+    bool cut_in_dump; // the report ends before the dump's "}"
 };
 
 /* A binary named on the command line. */
@@ -60,6 +65,8 @@ struct Binary {
 static Report report;
 static Binary binaries[MAX_BINARIES];
 static int binary_count;
+static const char *debug_dirs[MAX_DEBUG_DIRS];
+static int debug_dir_count;
 
 /* Copies at most size - 1 characters and always terminates. */
 static void copy_text(char *dest, size_t size, const char *src)
@@ -69,10 +76,11 @@ static void copy_text(char *dest, size_t size, const char *src)
     dest[n] = '\0';
 }
 
-/* The line without leading blanks and without trailing blanks and line end. */
+/* The line without the marks of a quoting mail ("> ", also nested) and
+ * leading blanks, and without trailing blanks and line end. */
 static char *trim(char *line)
 {
-    while (*line == ' ' || *line == '\t')
+    while (*line == ' ' || *line == '\t' || *line == '>')
         line++;
     size_t n = strlen(line);
     while (n > 0 && strchr(" \t\r\n", line[n - 1]) != NULL)
@@ -119,7 +127,9 @@ static void parse_module(const char *line)
 }
 
 /* Reads the first stack dump of the report and the module list after it.
- * Leading blanks are ignored, so a report copied from a mail still reads. */
+ * Leading blanks and quoting marks are ignored, so a report copied from a
+ * mail still reads; a report cut inside the dump gives the addresses it
+ * has. */
 static bool read_report(const char *path)
 {
     FILE *in = fopen(path, "r");
@@ -168,6 +178,10 @@ static bool read_report(const char *path)
         case DONE: break;
         }
     }
+    if (state == IN_DUMP && report.address_count > 0) {
+        report.has_dump = true;
+        report.cut_in_dump = true;
+    }
     fclose(in);
     return true;
 }
@@ -201,10 +215,29 @@ static bool file_build_id(const char *path, char *text, size_t size)
     return found;
 }
 
+/* The debug file for a build-id in a store laid out by build-id: either
+ * DIR/xx/rest.debug, or DIR/.build-id/xx/rest.debug for a debug root such as
+ * /usr/lib/debug or an unpacked debug package's usr/lib/debug. */
+static bool find_in_store(const char *dir, const char *id, char *file, size_t size)
+{
+    static const char *const layouts[] = {"%s/%.2s/%s.debug", "%s/.build-id/%.2s/%s.debug"};
+    for (const char *layout : layouts) {
+        char candidate[PATH_SIZE];
+        if (snprintf(candidate, sizeof candidate, layout, dir, id, id + 2) >=
+            (int)sizeof candidate)
+            continue;
+        if (readable_file(candidate)) {
+            copy_text(file, size, candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
 /* Picks the file whose debug information describes the module: a binary
- * named on the command line with the same build-id, the module's own file
- * when it is still the same build, or the system's debug file for the
- * build-id. */
+ * named on the command line with the same build-id, a debug file for the
+ * build-id in a store (the named ones first, then the system's), or the
+ * module's own file when it is still the same build. */
 static void find_module_file(ReportModule *module)
 {
     module->file[0] = '\0';
@@ -215,20 +248,20 @@ static void find_module_file(ReportModule *module)
             return;
         }
     }
+    if (strlen(id) > 2) {
+        for (int i = 0; i < debug_dir_count; i++) {
+            if (find_in_store(debug_dirs[i], id, module->file, sizeof module->file))
+                return;
+        }
+        if (find_in_store(DEBUG_BUILD_ID_DIR, id, module->file, sizeof module->file))
+            return;
+    }
     char own_id[BUILD_ID_TEXT_SIZE];
     if (module->path[0] == '/' && readable_file(module->path) &&
         (id[0] == '\0' ||
          (file_build_id(module->path, own_id, sizeof own_id) && strcmp(own_id, id) == 0))) {
         copy_text(module->file, sizeof module->file, module->path);
         return;
-    }
-    if (strlen(id) > 2) {
-        char debug_file[PATH_SIZE];
-        snprintf(debug_file, sizeof debug_file, "%s/%.2s/%s.debug", DEBUG_BUILD_ID_DIR, id, id + 2);
-        if (readable_file(debug_file)) {
-            copy_text(module->file, sizeof module->file, debug_file);
-            return;
-        }
     }
     fprintf(stderr, "%s: no file with build-id %s for %s; name its binary on the command line\n",
             PROGRAM, id[0] ? id : "(none)", module->path);
@@ -271,30 +304,85 @@ static const char *die_function_name(Dwarf_Die *die)
     return linkage ? linkage : dwarf_diename(die);
 }
 
-/* The innermost inlined function at an address, or NULL when the address
- * lies in a function's own code. */
-static const char *inlined_function_at(Dwfl_Module *module, Dwarf_Addr address)
+/* The source file of a DW_AT_call_file index in the unit of die. */
+static const char *call_file_name(Dwarf_Die *die, Dwarf_Word index)
+{
+    Dwarf_Die unit;
+    Dwarf_Files *files;
+    size_t count;
+    if (dwarf_diecu(die, &unit, NULL, NULL) == NULL ||
+        dwarf_getsrcfiles(&unit, &files, &count) != 0 || index >= count)
+        return NULL;
+    return dwarf_filesrc(files, index, NULL, NULL);
+}
+
+static Dwarf_Word die_number(Dwarf_Die *die, int name)
+{
+    Dwarf_Attribute attribute;
+    Dwarf_Word value = 0;
+    if (dwarf_formudata(dwarf_attr(die, name, &attribute), &value) != 0)
+        return 0;
+    return value;
+}
+
+static void print_place(const char *source, int line_number)
+{
+    if (source)
+        printf(" at %s:%d", source, line_number);
+    fputs("\n", stdout);
+}
+
+/* The function at the address and each function it is inlined into, from
+ * the innermost out, with the line of each: the address's own line for the
+ * innermost, the call's line for the others ("(inlined by)"). Returns false
+ * when the address's unit has no scopes for it. */
+static bool print_inlined_levels(Dwfl_Module *module, Dwarf_Addr address)
 {
     Dwarf_Addr bias;
     Dwarf_Die *cu = dwfl_module_addrdie(module, address, &bias);
+    Dwarf_Die *found = NULL;
+    int found_count = cu ? dwarf_getscopes(cu, address - bias, &found) : 0;
+    // Past an inlined function those scopes are its definition's; the
+    // functions it is inlined into are the parents of the innermost one.
     Dwarf_Die *scopes = NULL;
-    int count = cu ? dwarf_getscopes(cu, address - bias, &scopes) : 0;
-    const char *name = NULL;
+    int count = 0;
+    for (int i = 0; i < found_count && count == 0; i++) {
+        int tag = dwarf_tag(&found[i]);
+        if (tag == DW_TAG_inlined_subroutine || tag == DW_TAG_subprogram)
+            count = dwarf_getscopes_die(&found[i], &scopes);
+    }
+    free(found);
+    if (count < 0)
+        count = 0;
+    int line_number = 0;
+    Dwfl_Line *line = dwfl_module_getsrc(module, address);
+    const char *source = line ? dwfl_lineinfo(line, NULL, &line_number, NULL, NULL, NULL) : NULL;
+    bool printed = false;
     for (int i = 0; i < count; i++) {
         int tag = dwarf_tag(&scopes[i]);
-        if (tag == DW_TAG_inlined_subroutine)
-            name = die_function_name(&scopes[i]);
-        if (tag == DW_TAG_inlined_subroutine || tag == DW_TAG_subprogram)
+        if (tag != DW_TAG_inlined_subroutine && tag != DW_TAG_subprogram)
+            continue;
+        const char *name = die_function_name(&scopes[i]);
+        if (printed)
+            fputs("    (inlined by) ", stdout);
+        print_name(name ? name : "??");
+        print_place(source, line_number);
+        printed = true;
+        if (tag == DW_TAG_subprogram)
             break;
+        // The next level out is the caller, at the line of the call.
+        source = call_file_name(&scopes[i], die_number(&scopes[i], DW_AT_call_file));
+        line_number = (int)die_number(&scopes[i], DW_AT_call_line);
     }
     free(scopes);
-    return name;
+    return printed;
 }
 
-/* One line per address: "#N  ADDRESS in FUNCTION at FILE:LINE", or the module
- * and the offset in it where nothing better is known. The first address is
- * where the crash struck; the others are return addresses, whose call lies
- * one byte before them. */
+/* One line per address, "#N  ADDRESS in FUNCTION at FILE:LINE", followed by
+ * a line "    (inlined by) FUNCTION at FILE:LINE" for each function the code
+ * is inlined into; or the module and the offset in it where nothing better
+ * is known. The first address is where the crash struck; the others are
+ * return addresses, whose call lies one byte before them. */
 static void print_frame(Dwfl *dwfl, int number)
 {
     uint64_t address = report.addresses[number];
@@ -303,58 +391,84 @@ static void print_frame(Dwfl *dwfl, int number)
 
     Dwfl_Module *module = dwfl ? dwfl_addrmodule(dwfl, lookup) : NULL;
     const char *symbol = module ? dwfl_module_addrname(module, lookup) : NULL;
-    const char *inlined = module ? inlined_function_at(module, lookup) : NULL;
     int line_number = 0;
     Dwfl_Line *line = module ? dwfl_module_getsrc(module, lookup) : NULL;
     const char *source = line ? dwfl_lineinfo(line, NULL, &line_number, NULL, NULL, NULL) : NULL;
 
-    if (inlined) {
-        print_name(inlined);
-        if (symbol) {
-            fputs(" (inlined into ", stdout);
-            print_name(symbol);
-            fputs(")", stdout);
-        }
-    } else if (symbol) {
+    if (symbol && source && print_inlined_levels(module, lookup))
+        return;
+    if (symbol)
         print_name(symbol);
-    }
-    if ((inlined || symbol) && source) {
-        printf(" at %s:%d\n", source, line_number);
+    if (symbol && source) {
+        print_place(source, line_number);
         return;
     }
     const ReportModule *in = report_module_at(lookup);
     if (in == NULL) {
-        fputs(inlined || symbol ? "\n" : "??\n", stdout);
+        fputs(symbol ? "\n" : "??\n", stdout);
         return;
     }
-    printf(inlined || symbol ? " (%s+0x%" PRIx64 ")\n" : "%s+0x%" PRIx64 "\n", in->path,
+    printf(symbol ? " (%s+0x%" PRIx64 ")\n" : "%s+0x%" PRIx64 "\n", in->path,
            address - in->load_address);
+}
+
+static void print_usage(FILE *out)
+{
+    fprintf(out,
+            "Usage: %s [--debug-dir DIR]... REPORT [BINARY...]\n"
+            "Prints the function and source line of each address in the stack dump of a\n"
+            "crash report, and of each function the code there is inlined into.\n"
+            "BINARY: a game or library with debug information, used for the module of\n"
+            "the report that has the same build-id. DIR: a store of debug files laid out\n"
+            "by build-id (xx/rest.debug, or .build-id/xx/rest.debug below it), searched\n"
+            "before /usr/lib/debug/.build-id.\n",
+            PROGRAM);
 }
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || strcmp(argv[1], "--help") == 0) {
-        fprintf(argc < 2 ? stderr : stdout,
-                "Usage: %s REPORT [BINARY...]\n"
-                "Prints the function and source line of each address in the stack dump of a\n"
-                "crash report. BINARY: a game or library with debug information, used for the\n"
-                "module of the report that has the same build-id.\n",
-                PROGRAM);
-        return argc < 2 ? 2 : 0;
+    int first = 1; // the report's argument
+    for (; first < argc; first++) {
+        if (strcmp(argv[first], "--help") == 0) {
+            print_usage(stdout);
+            return 0;
+        }
+        if (strcmp(argv[first], "--debug-dir") != 0)
+            break;
+        if (first + 1 == argc) {
+            fprintf(stderr, "%s: --debug-dir needs a directory\n", PROGRAM);
+            return 2;
+        }
+        if (debug_dir_count < MAX_DEBUG_DIRS)
+            debug_dirs[debug_dir_count++] = argv[first + 1];
+        else
+            fprintf(stderr, "%s: more than %d debug directories; %s is ignored\n", PROGRAM,
+                    MAX_DEBUG_DIRS, argv[first + 1]);
+        first++;
     }
+    if (first >= argc) {
+        print_usage(stderr);
+        return 2;
+    }
+    const char *report_path = argv[first];
     // Debug information comes from this machine only.
     unsetenv("DEBUGINFOD_URLS");
     elf_version(EV_CURRENT);
 
-    if (!read_report(argv[1])) {
-        fprintf(stderr, "%s: cannot read %s\n", PROGRAM, argv[1]);
+    if (!read_report(report_path)) {
+        fprintf(stderr, "%s: cannot read %s\n", PROGRAM, report_path);
         return 1;
     }
     if (!report.has_dump) {
-        fprintf(stderr, "%s: %s holds no stack dump\n", PROGRAM, argv[1]);
+        fprintf(stderr, "%s: %s holds no stack dump\n", PROGRAM, report_path);
         return 1;
     }
-    for (int i = 2; i < argc; i++) {
+    if (report.cut_in_dump)
+        fprintf(stderr,
+                "%s: %s ends inside its stack dump; without its module list only the\n"
+                "addresses in fixed-address executables named on the command line are found\n",
+                PROGRAM, report_path);
+    for (int i = first + 1; i < argc; i++) {
         if (binary_count == MAX_BINARIES) {
             fprintf(stderr, "%s: more than %d binaries; the rest are ignored\n", PROGRAM,
                     MAX_BINARIES);
@@ -385,6 +499,10 @@ int main(int argc, char **argv)
                                                            module->load_address, false) == NULL)
                 fprintf(stderr, "%s: %s: %s\n", PROGRAM, module->file, dwfl_errmsg(-1));
         }
+        // Without a module list the named binaries are taken where they
+        // were linked to lie; that is right for fixed-address executables.
+        for (int i = 0; report.module_count == 0 && i < binary_count; i++)
+            dwfl_report_elf(dwfl, binaries[i].path, binaries[i].path, -1, 0, false);
         dwfl_report_end(dwfl, NULL, NULL);
     }
     for (int i = 0; i < report.address_count; i++)

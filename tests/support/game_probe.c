@@ -86,6 +86,7 @@ static pthread_barrier_t all_threads_ready;
 static void *fault_together(void *unused)
 {
     (void)unused;
+    vorn_initthread(); /* the cleanup may run here and needs its stack */
     pthread_barrier_wait(&all_threads_ready);
     crash();
     return NULL;
@@ -125,7 +126,8 @@ static long overflow(long depth, volatile char *previous)
 
 static volatile int dividend = 7, divisor = 0;
 
-static int divide(void)
+/* Inlined even without optimisation, so that a report has an inlined level. */
+static inline __attribute__((always_inline)) int divide(void)
 {
     return dividend / divisor; /* crashes here: divide */
 }
@@ -188,7 +190,7 @@ int main(int argc, char **argv)
         pthread_create(&thread, NULL, fault_during_cleanup, NULL);
         crash();
     } else if (is_command("fpe"))
-        printf("%d\n", divide());
+        printf("%d\n", divide()); /* calls divide */
     else if (is_command("bus"))
         bus_error();
     else if (is_command("ill"))

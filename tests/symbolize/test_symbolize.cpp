@@ -27,9 +27,12 @@ int source_line(const std::string &text)
     return 0;
 }
 
-ChildResult symbolize(const std::string &report, const std::vector<std::string> &binaries = {})
+ChildResult symbolize(const std::string &report, const std::vector<std::string> &binaries = {},
+                      const std::vector<std::string> &options = {})
 {
-    std::vector<std::string> argv = {VORN_SYMBOLIZE, report};
+    std::vector<std::string> argv = {VORN_SYMBOLIZE};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(report);
     argv.insert(argv.end(), binaries.begin(), binaries.end());
     return run_program(argv, {"ASAN_OPTIONS=detect_leaks=0"});
 }
@@ -42,6 +45,17 @@ size_t dump_size(const std::string &report)
     for (size_t i = 0; i < lines.size() && lines[i] != "}"; i++)
         n += lines[i].compare(0, 3, "\t0x") == 0;
     return n;
+}
+
+// The output's lines that begin a frame ("#N ..."), without the inlined levels.
+std::vector<std::string> frame_lines(const std::string &out)
+{
+    std::vector<std::string> frames;
+    for (const std::string &line : split_lines(out)) {
+        if (line.rfind("#", 0) == 0)
+            frames.push_back(line);
+    }
+    return frames;
 }
 
 struct Frame {
@@ -88,9 +102,9 @@ TEST(Symbolize, NamesTheCrashingFunctionAndItsSourceLine)
         ChildResult r = symbolize(s.report());
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        std::vector<std::string> lines = split_lines(r.out);
+        std::vector<std::string> lines = frame_lines(r.out);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.size(), dump_size(s.report())) << "one line per address";
+        EXPECT_EQ(lines.size(), dump_size(s.report())) << "one frame per address";
         EXPECT_EQ(lines.back().rfind("#" + std::to_string(lines.size() - 1) + " ", 0), 0u);
 
         Frame top = parse_frame(lines[0]);
@@ -150,6 +164,100 @@ TEST(Symbolize, AModulePathThatIsNoFileIsOnlyShown)
     ChildResult r = run_program({VORN_SYMBOLIZE, report}, {"ASAN_OPTIONS=detect_leaks=0"}, "", 10);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.out, "#0  0x1010 in " + pipe + "+0x10\n");
+    remove_tree(s.root);
+}
+
+// Every level of inlined code, as addr2line -i shows it: divide() is
+// inlined into main at the line that calls it.
+TEST(Symbolize, ShowsEveryInlinedLevelWithItsLine)
+{
+    Sandbox s = make_sandbox();
+    run_game(s, {"fpe"});
+    ChildResult r = symbolize(s.report());
+    std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    Frame top = parse_frame(lines[0]);
+    EXPECT_EQ(top.function, "divide") << lines[0];
+    EXPECT_EQ(top.line, source_line("crashes here: divide"));
+    EXPECT_EQ(lines[1], "    (inlined by) main at " + kGameSource + ":" +
+                            std::to_string(source_line("calls divide")));
+    EXPECT_EQ(lines[2].rfind("#1 ", 0), 0u) << lines[2];
+    remove_tree(s.root);
+}
+
+// An abort's report carries the stack up to the call of abort().
+TEST(Symbolize, NamesTheLineThatCalledAbort)
+{
+    Sandbox s = make_sandbox();
+    run_game(s, {"abort"});
+    ChildResult r = symbolize(s.report());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    bool found = false;
+    for (const std::string &line : frame_lines(r.out)) {
+        Frame frame = parse_frame(line);
+        found |= frame.function == "main" && frame.file == kGameSource &&
+                 frame.line == source_line("crashes here: abort");
+    }
+    EXPECT_TRUE(found) << r.out;
+    remove_tree(s.root);
+}
+
+// A report as it arrives by mail: quoted ("> " before each line, even twice),
+// or cut short inside the dump, where every address it still has is listed.
+TEST(Symbolize, ReadsQuotedAndCutReports)
+{
+    Sandbox s = make_sandbox();
+    run_game(s, {"segv"});
+    std::vector<std::string> report = split_lines(read_file(s.report()));
+    std::string quoted, cut;
+    for (const std::string &line : report)
+        quoted += "> > " + line + "\n";
+    size_t addresses = 0;
+    for (size_t i = 0; i < report.size() && report[i] != "}"; i++) {
+        cut += report[i] + "\n";
+        addresses += report[i].rfind("\t0x", 0) == 0;
+    }
+    write_file(s.root + "/quoted.txt", quoted);
+    write_file(s.root + "/cut.txt", cut);
+
+    ChildResult r = symbolize(s.root + "/quoted.txt");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, symbolize(s.report()).out);
+    EXPECT_EQ(parse_frame(r.out.substr(0, r.out.find('\n'))).function, "crash") << r.out;
+
+    r = symbolize(s.root + "/cut.txt");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(frame_lines(r.out).size(), addresses) << r.out;
+    EXPECT_NE(r.err.find("ends inside its stack dump"), std::string::npos) << r.err;
+    remove_tree(s.root);
+}
+
+// A stripped game whose debug information lies in a store laid out by
+// build-id, as a debug package installs it.
+TEST(Symbolize, FindsDebugFilesInTheNamedStores)
+{
+    Sandbox s = make_sandbox();
+    std::string game = s.root + "/game", id = build_id_of(GAME_PROBE);
+    std::string store = s.root + "/store", debug_dir = store + "/usr/lib/debug/.build-id/" +
+                                                     id.substr(0, 2);
+    ASSERT_EQ(run_program({"mkdir", "-p", debug_dir}).exit_code, 0);
+    ASSERT_EQ(run_program({"objcopy", "--only-keep-debug", GAME_PROBE,
+                           debug_dir + "/" + id.substr(2) + ".debug"})
+                  .exit_code,
+              0);
+    ASSERT_EQ(run_program({"objcopy", "--strip-all", GAME_PROBE, game}).exit_code, 0);
+    run_game(s, {"segv"}, game);
+
+    ChildResult r = symbolize(s.report());
+    EXPECT_NE(parse_frame(split_lines(r.out)[0]).function, "crash") << "stripped: " << r.out;
+    for (const std::string &dir : {store + "/usr/lib/debug", store + "/usr/lib/debug/.build-id"}) {
+        SCOPED_TRACE(dir);
+        r = symbolize(s.report(), {}, {"--debug-dir", s.root + "/elsewhere", "--debug-dir", dir});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        Frame top = parse_frame(split_lines(r.out)[0]);
+        EXPECT_EQ(top.function, "crash") << r.out;
+        EXPECT_EQ(top.line, source_line("crashes here: crash"));
+    }
     remove_tree(s.root);
 }
 
