@@ -45,11 +45,16 @@ lib:
 		-DTHARNAX_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(LIB_BUILD) -j$(JOBS)
 	cmake --install $(LIB_BUILD) --prefix $(PREFIX)
-	@if [ "$$(id -u)" -eq 0 ]; then ldconfig; fi
+	@# The loader's cache knows only the system's directories.
+	@case "$$(realpath -m $(PREFIX))" in /usr|/usr/local) \
+		if [ "$$(id -u)" -eq 0 ]; then ldconfig; fi;; esac
 
+# Only what the packages hold: no tests, no benchmarks, no demo game.
+PACKAGED_TARGETS = tharnaxlaunch vorn vorn_shared vorn-symbolize packaging_files
 package:
 	@tools/ensure-packages $(PACKAGE_PACKAGES)
-	@$(MAKE) --no-print-directory build
+	@cmake -S . -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS) --target $(PACKAGED_TARGETS)
 	cd $(BUILD) && cpack
 
 build:

@@ -12,8 +12,15 @@
  * Texts handed out (const char *) belong to the library, or to the INI file
  * they came from: the caller never frees or changes them, and each function
  * says until when they stay valid. Output buffers come with their size in
- * bytes; what is written into them is always terminated. The library keeps
- * process-wide state and is used from one thread.
+ * bytes; what is written into them is always terminated.
+ *
+ * Threads: the library keeps process-wide state without locks. The identity,
+ * the paths, the start-up, the configuration and the options belong to one
+ * thread (the one that runs vorn_initialize); once the start-up is done the
+ * getters may be read from any thread as long as nothing changes them. An
+ * IniFile may be used from any thread, but from one at a time: give each
+ * thread its own files. The crash handler serves every thread (see below);
+ * vorn_initthread prepares a thread the game creates for a stack overflow.
  */
 #ifndef VORN_H
 #define VORN_H
@@ -28,6 +35,17 @@
 #define VORN_OPTION_NO_ARGUMENT       0 /* a flag, recorded with the value "1" */
 #define VORN_OPTION_REQUIRED_ARGUMENT 1 /* takes the next argument as its value */
 #define VORN_OPTION_OPTIONAL_ARGUMENT 2 /* the same, or no value at the end of the line */
+
+/* Marks the functions that never return to their caller. */
+#if defined(__GNUC__)
+#define VORN_NORETURN __attribute__((__noreturn__))
+#elif defined(__cplusplus) && __cplusplus >= 201103L
+#define VORN_NORETURN [[noreturn]]
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define VORN_NORETURN _Noreturn
+#else
+#define VORN_NORETURN
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -289,7 +307,11 @@ int         vorn_writeconfig(const char *path);
 void        vorn_registeroption_as(const char *name, char letter, const char *description, int kind);
 /* Registers --help, --version, --fullscreen, --windowed, --nosound, and except
  * in a demo --nocdrom, --update and --trovek, unless an option is registered
- * already: a game that adds its own calls this first. */
+ * already. So the order matters: a game that registers options of its own
+ * calls this first, then vorn_registeroption_as for each of its own, then
+ * vorn_initialize. A game that registers its own options first gets no
+ * standard ones (vorn_initialize's call then does nothing): no --help,
+ * --version, --update or --trovek. */
 void        vorn_register_stdoptions(void);
 /* Parses argv (long options with one or two dashes) against the registered
  * options and records them in the configuration. --help or an unknown option
@@ -310,28 +332,55 @@ void        vorn_printusage(const char *program, const char *extra);
 
 /* Installs the crash handler for hang-up, quit, abort, segmentation fault,
  * floating-point error, bus error and illegal instruction, replacing earlier
- * handlers. It writes a report to stack-trace.txt in the preference path
- * (keeping the previous one as stack-trace.txt.1) and to standard error, runs
- * the cleanup function and ends the process: with the signal's number as exit
- * status after a hang-up or quit, else by handing it over to vorn_trovek with
- * the report. */
+ * handlers, and gives the calling thread an alternate signal stack (1 MiB),
+ * so that a stack overflow there is reported. The handler writes a report to
+ * stack-trace.txt in the preference path (keeping the previous crash report
+ * as stack-trace.txt.1) and to standard error, with a stack dump and the
+ * modules its addresses lie in after an abort or a fault; it runs the
+ * cleanup function and ends the process: after a hang-up or quit through
+ * exit() with the signal's number as exit status (atexit handlers run,
+ * streams are flushed), else by handing it over to vorn_trovek with the
+ * report.
+ *
+ * Threads: the first thread that enters the handler handles the signal to
+ * the end. The other threads keep running; one that faults, aborts or gets
+ * a hang-up or quit meanwhile waits in the handler until the process ends,
+ * so there is one report and one ending. Faults of every thread are
+ * reported; a stack overflow only in the thread that called vorn_initsignals
+ * (or vorn_initialize) and in threads that called vorn_initthread: in any
+ * other thread the process ends without a report. */
 void        vorn_initsignals(void);
 /* Sets the function the crash handler calls before the process ends (null:
- * none). It runs inside the signal handler, once; a signal during it ends the
- * process without a second report. The process then ends with _exit, so this
- * is the place to save state and flush files: atexit handlers do not run. */
+ * none). It runs once, inside the signal handler, on the thread that took
+ * the signal (after a fault on that thread's alternate signal stack, when it
+ * has one), while the other threads keep running or wait in the handler.
+ * After a hang-up or quit the game's exit handlers run too; after a crash
+ * this is the game's only chance to save. It may call only what is safe
+ * where the crash left things: async-signal-safe functions (write, close,
+ * rename, fsync, ...) and its own code on memory it set aside beforehand;
+ * malloc, stdio and locks the crashed code may hold can deadlock. It has 5
+ * seconds (together with the exit handlers after a hang-up or quit): then a
+ * watchdog (SIGALRM) ends the process as the signal would have, starting
+ * vorn_trovek after a crash. Hang-up and quit are held back while it runs;
+ * a fault or an abort in it ends the process at once (a crash still starts
+ * vorn_trovek), without a second report. */
 void        vorn_signalcleanup(void (*cleanup)(void));
+/* Gives the calling thread an alternate signal stack of the library's size,
+ * so that a stack overflow in it is reported and the cleanup function has
+ * room there; call it at the start of each thread the game creates. A stack
+ * of that size the thread has already is kept; one set up here is released
+ * when the thread ends. 1 on success; 0 with a line on standard error. */
 int         vorn_initthread(void);
 /* Replaces the process by the support tool vorn_trovek, found through PATH,
  * with the game's identity and paths, and "--stack_trace report" when report
  * is not null or "". When it cannot be started: a message on standard error
  * and exit status 255. */
-void        vorn_runtrovek(const char *report);   /* does not return */
+VORN_NORETURN void vorn_runtrovek(const char *report);   /* does not return */
 /* Replaces the process by the update tool vorn_update, found through PATH,
  * with the game's identity and paths, "--" and the program's arguments from
  * argv[0] on, less every "-u" and "--update". When it cannot be started: a
  * message on standard error and exit status 255. */
-void        vorn_runupdate(int argc, char **argv); /* does not return */
+VORN_NORETURN void vorn_runupdate(int argc, char **argv); /* does not return */
 /* clang-format on */
 
 #ifdef __cplusplus

@@ -811,7 +811,7 @@ static void exec_program(const char *path, const char **args)
  * searches it (an empty element is the current directory), but with
  * execve(2) alone, which may be called from the crash handler. Ends with -1
  * when the tool cannot be started. */
-static void run_tool(const char *tool, const char **args)
+[[noreturn]] static void run_tool(const char *tool, const char **args)
 {
     const char *search = environment_value("PATH");
     if (search == NULL)

@@ -18,9 +18,12 @@ fail() {
 }
 
 deb() {
-    set -- "$packages/$1"_*.deb
-    [ -f "$1" ] || { echo "no package $1" >&2; exit 1; }
-    echo "$1"
+    set -- "$packages/$1"_*.deb "$packages/$1"_*.ddeb
+    for file; do
+        [ -f "$file" ] && { echo "$file"; return; }
+    done
+    echo "no package $1" >&2
+    exit 1
 }
 version=$(dpkg-deb -f "$(deb libvorn1)" Version)
 
@@ -77,6 +80,22 @@ libdir=$root/usr/lib
 home=$work/home
 mkdir -p "$home"
 
+# The debug-symbol packages hold the debug file of each stripped binary under
+# its build-id, and nothing else.
+while read -r package binary; do
+    id=$(readelf -n "$root/$binary" | sed -n 's/.*Build ID: //p')
+    [ -n "$id" ] || { fail "/$binary has no build-id"; continue; }
+    debug_file=usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug
+    contents=$(dpkg-deb -c "$(deb "$package")" | awk '{ print $6 }' | grep -v '/$')
+    echo "$contents" | grep -qx "\./$debug_file" || fail "$package lacks /$debug_file for /$binary"
+    echo "$contents" | grep -v '^\./usr/lib/debug/' | grep -v '^\./usr/share/doc/' | grep -q . &&
+        fail "$package holds more than debug files: $contents"
+    readelf -S "$root/$binary" | grep -q '\.debug_info' && fail "/$binary is not stripped"
+done <<END
+tharnax-launcher-dbgsym usr/lib/tharnaxlaunch/tharnaxlaunch
+libvorn1-dbgsym usr/lib/libvorn.so.1
+END
+
 # C99 with pkg-config: links the shared library.
 flags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs vorn)
 cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/c_game" "$source/tests/support/game_probe.c" \
@@ -87,6 +106,18 @@ echo "$out" | grep -qx "Tharnax test game 1.4.0|$work|$home/.vorn/tharnax|x86" |
     fail "the C game printed: $out"
 LD_LIBRARY_PATH=$libdir ldd "$work/c_game" | grep -q "libvorn.so.1 => $libdir/libvorn.so.1" ||
     fail "the C game does not load the packaged library"
+
+# A crash inside the installed library: its report symbolizes to the
+# library's function and source line with the debug package.
+dpkg-deb -x "$(deb libvorn1-dbgsym)" "$work/debug"
+HOME=$home PATH=/usr/bin:/bin LD_LIBRARY_PATH=$libdir "$work/c_game" library-segv 2>/dev/null || true
+report=$home/.vorn/tharnax/stack-trace.txt
+grep -q "libvorn.so.1$" "$report" || fail "the report names no libvorn.so.1: $(cat "$report")"
+symbolized=$("$root/usr/bin/vorn-symbolize" --debug-dir "$work/debug/usr/lib/debug" "$report")
+echo "$symbolized" | grep -Eq ' vorn_getinistring at .*/support/[a-z_]+\.cpp:[0-9]+$' ||
+    fail "the library's crash symbolized as: $symbolized"
+without=$("$root/usr/bin/vorn-symbolize" "$report" 2>/dev/null)
+echo "$without" | grep -q 'vorn_getinistring at ' && fail "symbolized without the debug package: $without"
 
 # C++17 with the CMake package, as vorn::vorn and as vorn::vorn_shared.
 cmake -S "$source/tests/packaging/cxx_game" -B "$work/cxx_build" -DCMAKE_PREFIX_PATH="$root/usr" \

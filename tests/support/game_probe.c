@@ -195,6 +195,8 @@ int main(int argc, char **argv)
         bus_error();
     else if (is_command("ill"))
         illegal_instruction();
+    else if (is_command("library-segv")) /* a damaged handle, inside the library */
+        vorn_getinistring((IniFile *)(size_t)64, "tharnax", "key");
     else if (is_command("abort"))
         abort(); /* crashes here: abort */
     else if (is_command("hup") || is_command("quit")) {
