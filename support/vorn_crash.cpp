@@ -27,10 +27,10 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h> // rename
-#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -519,6 +519,20 @@ static void keep_crash_report(const char *path)
     rename(path, kept_path);
 }
 
+/* Sets the report path (stack-trace.txt in the preference path, when that
+ * is known), keeps the last crash report and opens the new one; -1 when there
+ * is no report file. */
+static int open_report(void)
+{
+    const char *prefs = vorn_getprefpath();
+    if (prefs[0] != '\0' && strlen(prefs) + sizeof REPORT_NAME <= sizeof report_path) {
+        vorn_text_copy(report_path, sizeof report_path, prefs);
+        vorn_text_append(report_path, sizeof report_path, REPORT_NAME);
+        keep_crash_report(report_path);
+    }
+    return report_path[0] ? open(report_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+}
+
 static void crash_signal_handler(int signal_number, siginfo_t *, void *context);
 
 /* The signals that may come from outside while the owner handles one: held
@@ -611,13 +625,7 @@ static void prepare_for_the_tool(void)
     // once its unwinder is loaded (vorn_initsignals does that) it neither
     // allocates nor takes a lock; crash handlers everywhere rely on that.
     int frame_count = with_stack ? backtrace(frames, STACK_CAPACITY) : 0;
-    const char *prefs = vorn_getprefpath();
-    if (prefs[0] != '\0' && strlen(prefs) + sizeof REPORT_NAME <= sizeof report_path) {
-        vorn_text_copy(report_path, sizeof report_path, prefs);
-        vorn_text_append(report_path, sizeof report_path, REPORT_NAME);
-        keep_crash_report(report_path);
-    }
-    int fd = report_path[0] ? open(report_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    int fd = open_report();
     write_report(fd, signal_number, frames, frame_count, fault_address(context));
     if (fd >= 0)
         close(fd);
@@ -666,23 +674,20 @@ static void crash_signal_handler(int signal_number, siginfo_t *, void *context)
  * one of its own, with a guard page below so that it cannot overflow into
  * other memory. Only the pages used are ever backed by memory. An alternate
  * stack the thread has already (the game's own, or ours from an earlier
- * call) is kept when it is large enough. Returns the memory mapped for a new
- * stack, the old one's (or MAP_FAILED with errno set when there is none);
- * kept tells which. */
-static char *set_up_alternate_stack(bool *kept)
+ * call) is kept when it is large enough. False (with errno) on failure;
+ * *mapped is the memory of a new stack, or null when the old one is kept. */
+static bool set_up_alternate_stack(char **mapped)
 {
-    *kept = false;
+    *mapped = NULL;
     stack_t current;
     if (sigaltstack(NULL, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
-        current.ss_size >= ALTERNATE_STACK_SIZE) {
-        *kept = true;
-        return (char *)current.ss_sp;
-    }
+        current.ss_size >= ALTERNATE_STACK_SIZE)
+        return true;
     size_t page = (size_t)sysconf(_SC_PAGESIZE);
     char *memory = (char *)mmap(NULL, page + ALTERNATE_STACK_SIZE, PROT_READ | PROT_WRITE,
                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED)
-        return memory;
+        return false;
     mprotect(memory, page, PROT_NONE);
     stack_t stack = {};
     stack.ss_sp = memory + page;
@@ -691,9 +696,10 @@ static char *set_up_alternate_stack(bool *kept)
         int error = errno;
         munmap(memory, page + ALTERNATE_STACK_SIZE);
         errno = error;
-        return (char *)MAP_FAILED;
+        return false;
     }
-    return memory;
+    *mapped = memory;
+    return true;
 }
 
 /* A thread's own alternate stack is given back when the thread ends. */
@@ -715,13 +721,12 @@ static void create_thread_stack_key(void)
 
 int vorn_initthread(void)
 {
-    bool kept;
-    char *memory = set_up_alternate_stack(&kept);
-    if (memory == MAP_FAILED) {
+    char *memory;
+    if (!set_up_alternate_stack(&memory)) {
         perror("vorn_initthread: cannot set up the thread's signal stack");
         return 0;
     }
-    if (!kept) {
+    if (memory != NULL) {
         pthread_once(&thread_stack_key_once, create_thread_stack_key);
         pthread_setspecific(thread_stack_key, memory);
     }
@@ -751,8 +756,8 @@ void vorn_initsignals(void)
     // backtrace loads its unwinder on first use; do that now, not in the handler.
     void *warm_up[1];
     backtrace(warm_up, 1);
-    bool kept;
-    set_up_alternate_stack(&kept);
+    char *memory;
+    set_up_alternate_stack(&memory);
     static const int caught[] = {SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
     for (int signal_number : caught)
         install_handler(signal_number);

@@ -223,8 +223,7 @@ static bool find_in_store(const char *dir, const char *id, char *file, size_t si
     static const char *const layouts[] = {"%s/%.2s/%s.debug", "%s/.build-id/%.2s/%s.debug"};
     for (const char *layout : layouts) {
         char candidate[PATH_SIZE];
-        if (snprintf(candidate, sizeof candidate, layout, dir, id, id + 2) >=
-            (int)sizeof candidate)
+        if (snprintf(candidate, sizeof candidate, layout, dir, id, id + 2) >= (int)sizeof candidate)
             continue;
         if (readable_file(candidate)) {
             copy_text(file, size, candidate);

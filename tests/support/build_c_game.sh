@@ -15,5 +15,5 @@ cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$prefix/game" "$source" $flags
 HOME=$prefix PATH=/usr/bin:/bin LD_LIBRARY_PATH=$(dirname "$pc_dir") "$prefix/game" > "$prefix/out"
 grep -q "^Tharnax test game 1.4.0|$prefix|$prefix/.vorn/tharnax|x86\$" "$prefix/out"
 # The crash report reader comes with the library.
-"$prefix/bin/vorn-symbolize" --help | grep -q "^Usage: vorn-symbolize REPORT"
+"$prefix/bin/vorn-symbolize" --help | grep -q "^Usage: vorn-symbolize \[--debug-dir DIR\]... REPORT"
 echo "built and ran a C99 game against $prefix"

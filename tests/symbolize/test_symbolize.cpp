@@ -238,8 +238,8 @@ TEST(Symbolize, FindsDebugFilesInTheNamedStores)
 {
     Sandbox s = make_sandbox();
     std::string game = s.root + "/game", id = build_id_of(GAME_PROBE);
-    std::string store = s.root + "/store", debug_dir = store + "/usr/lib/debug/.build-id/" +
-                                                     id.substr(0, 2);
+    std::string store = s.root + "/store",
+                debug_dir = store + "/usr/lib/debug/.build-id/" + id.substr(0, 2);
     ASSERT_EQ(run_program({"mkdir", "-p", debug_dir}).exit_code, 0);
     ASSERT_EQ(run_program({"objcopy", "--only-keep-debug", GAME_PROBE,
                            debug_dir + "/" + id.substr(2) + ".debug"})
