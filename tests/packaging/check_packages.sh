@@ -112,7 +112,7 @@ LD_LIBRARY_PATH=$libdir ldd "$work/c_game" | grep -q "libvorn.so.1 => $libdir/li
 dpkg-deb -x "$(deb libvorn1-dbgsym)" "$work/debug"
 HOME=$home PATH=/usr/bin:/bin LD_LIBRARY_PATH=$libdir "$work/c_game" library-segv 2>/dev/null || true
 report=$home/.vorn/tharnax/stack-trace.txt
-grep -q "libvorn.so.1$" "$report" || fail "the report names no libvorn.so.1: $(cat "$report")"
+grep -q "/libvorn\.so\.1" "$report" || fail "the report names no libvorn.so.1: $(cat "$report")"
 symbolized=$("$root/usr/bin/vorn-symbolize" --debug-dir "$work/debug/usr/lib/debug" "$report")
 echo "$symbolized" | grep -Eq ' vorn_getinistring at .*/support/[a-z_]+\.cpp:[0-9]+$' ||
     fail "the library's crash symbolized as: $symbolized"
