@@ -24,9 +24,10 @@ static int is_command(const char *name)
     return strcmp(command, name) == 0;
 }
 
-static void crash(void)
+/* Kept a function of its own, so that every caller shows in a report. */
+static __attribute__((noinline)) void crash(void)
 {
-    volatile int *nowhere = NULL;
+    volatile int *volatile nowhere = NULL; /* not known to the compiler as null */
     *nowhere = 1; /* crashes here: crash */
 }
 
