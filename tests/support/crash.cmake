@@ -16,7 +16,8 @@ target_include_directories(crash_game PUBLIC support)
 target_compile_definitions(crash_game PUBLIC GAME_PROBE="$<TARGET_FILE:game_probe>")
 add_dependencies(crash_game game_probe)
 
-tharnax_add_test(test_crash SOURCES support/test_crash.cpp LIBS crash_game LABELS support)
+tharnax_add_test(test_crash SOURCES support/test_crash.cpp LIBS crash_game vorn Threads::Threads
+    LABELS support)
 if(THARNAX_SANITIZE)
     # The probe crashes on purpose through a null pointer and a division by
     # zero; let it.

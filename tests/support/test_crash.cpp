@@ -2,10 +2,13 @@
 // a small C game linked with the library is run as a child process with a
 // fresh home and stub tools first in PATH.
 #include "crash_game.h"
+#include "vorn.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -428,4 +431,47 @@ TEST(CrashReport, AModuleLineHoldsItsWholePath)
                   line.compare(line.size() - game.size() - 1, std::string::npos, " " + game) == 0;
     EXPECT_TRUE(listed) << "no module line ends with the game's whole path";
     remove_tree(s.root);
+}
+
+namespace
+{
+
+// The alternate signal stack of the calling thread; ss_size 0 when it has none.
+void *record_signal_stack(void *stack)
+{
+    if (vorn_initthread() != 1)
+        return nullptr;
+    sigaltstack(nullptr, (stack_t *)stack);
+    return stack;
+}
+
+size_t mapping_count()
+{
+    return split_lines(read_file("/proc/self/maps")).size();
+}
+
+} // namespace
+
+// Each thread that asks gets a stack of its own, and gives it back when it
+// ends: a game that starts many threads does not collect their stacks.
+TEST(CrashThreads, EachPreparedThreadHasItsOwnSignalStackUntilItEnds)
+{
+    stack_t first = {}, second = {};
+    for (stack_t *stack : {&first, &second}) {
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(&thread, nullptr, record_signal_stack, stack), 0);
+        void *result = nullptr;
+        pthread_join(thread, &result);
+        ASSERT_EQ(result, stack);
+        EXPECT_GE(stack->ss_size, 1024u * 1024u);
+        EXPECT_FALSE(stack->ss_flags & SS_DISABLE);
+    }
+    size_t before = mapping_count();
+    for (int i = 0; i < 50; i++) {
+        stack_t stack = {};
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(&thread, nullptr, record_signal_stack, &stack), 0);
+        pthread_join(thread, nullptr);
+    }
+    EXPECT_LT(mapping_count(), before + 10) << "the threads' signal stacks are not given back";
 }
