@@ -49,11 +49,12 @@ lib:
 	@case "$$(realpath -m $(PREFIX))" in /usr|/usr/local) \
 		if [ "$$(id -u)" -eq 0 ]; then ldconfig; fi;; esac
 
-# Only what the packages hold: no tests, no benchmarks, no demo game.
+# Only what the packages hold: no tests, no benchmarks, no demo game. CPack
+# then installs without building everything first.
 PACKAGED_TARGETS = tharnaxlaunch vorn vorn_shared vorn-symbolize packaging_files
 package:
 	@tools/ensure-packages $(PACKAGE_PACKAGES)
-	@cmake -S . -B $(BUILD) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS) --target $(PACKAGED_TARGETS)
 	cd $(BUILD) && cpack
 
