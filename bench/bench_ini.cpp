@@ -187,12 +187,24 @@ struct Parser {
 const Parser parsers[] = {
     {"store", store_parse}, {"GKeyFile", gkeyfile_parse}, {"inih", inih_parse}};
 
+// The page faults of this process so far: each is a page of memory touched
+// for the first time since it was mapped (or given back).
+long page_faults()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 void run_parse(benchmark::State &state, const Parser *parser, const ParseInput *input)
 {
+    long faults_before = page_faults();
     for (auto _ : state)
         if (!parser->parse(input->path))
             state.SkipWithError("parse failed");
+    double mib = (double)state.iterations() * (double)input->size / (1 << 20);
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)input->size);
+    state.counters["faults/MiB"] = (double)(page_faults() - faults_before) / mib;
 }
 
 // ---- keys: put and get -----------------------------------------------------------
@@ -457,8 +469,9 @@ PeakMemory measure_peak_memory(const char *who, const std::string &path)
 // ---- the figures -----------------------------------------------------------------------
 
 // Seconds per iteration of each benchmark, by name: CPU time, or real time for
-// the game's start, which runs in another process.
-std::map<std::string, double> seconds_of;
+// the game's start, which runs in another process. The parsers' page faults
+// per MiB read, by name.
+std::map<std::string, double> seconds_of, faults_of;
 
 class Recorder : public benchmark::ConsoleReporter
 {
@@ -479,6 +492,9 @@ class Recorder : public benchmark::ConsoleReporter
             bool real = name.rfind("start/", 0) == 0;
             seconds_of[name] =
                 (real ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) * per_unit;
+            auto faults = run.counters.find("faults/MiB");
+            if (faults != run.counters.end())
+                faults_of[name] = faults->second;
         }
     }
 };
@@ -490,20 +506,29 @@ double seconds(const std::string &name)
     return found == seconds_of.end() ? -1 : found->second;
 }
 
+// Each reader's speed and its page faults per MiB read: where a fresh page
+// costs much (a virtual machine that backs its memory lazily), a reader that
+// touches fresh memory for each file loses more than one that reuses it.
 void print_parse_figures()
 {
-    printf("\nParsing, MiB/s (opening and closing the file, every record built)\n");
-    printf("%-8s %10s %10s %10s %12s %9s\n", "input", "store", "GKeyFile", "inih", "vs GKeyFile",
-           "vs inih");
+    printf("\nParsing, MiB/s and page faults per MiB read (opening and closing the file, "
+           "every record built)\n");
+    printf("%-8s", "input");
+    for (const Parser &parser : parsers)
+        printf(" %10s %12s", parser.name, "faults/MiB");
+    printf(" %12s %9s\n", "vs GKeyFile", "vs inih");
     for (const ParseInput &input : parse_inputs) {
-        double rate[3];
+        double rate[3], faults[3];
         for (int p = 0; p < 3; p++) {
-            double s = seconds(std::string("parse/") + parsers[p].name + "/" + input.label);
+            std::string name = std::string("parse/") + parsers[p].name + "/" + input.label;
+            double s = seconds(name);
             rate[p] = s > 0 ? input.size / s / (1 << 20) : 0;
+            faults[p] = faults_of.count(name) ? faults_of[name] : -1;
         }
         if (rate[0] > 0 && rate[1] > 0 && rate[2] > 0)
-            printf("%-8s %10.1f %10.1f %10.1f %11.2fx %8.2fx\n", input.label, rate[0], rate[1],
-                   rate[2], rate[0] / rate[1], rate[0] / rate[2]);
+            printf("%-8s %10.1f %12.1f %10.1f %12.1f %10.1f %12.1f %11.2fx %8.2fx\n",
+                   input.label, rate[0], faults[0], rate[1], faults[1], rate[2], faults[2],
+                   rate[0] / rate[1], rate[0] / rate[2]);
     }
 }
 
