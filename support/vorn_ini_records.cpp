@@ -15,7 +15,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 enum {
     INI_LENT_KEY_SLOTS = 64, /* the largest key table taken from the file's blocks */
@@ -34,10 +33,12 @@ static const size_t INI_FIRST_BLOCK = 4096;
 static const size_t INI_MAPPED_BLOCK = 131072;
 static const size_t INI_LARGEST_BLOCK = 1048576;
 
-/* At most this much of closed files' blocks waits for reuse; more is
- * unmapped. While they wait, their pages are marked free for the kernel to
- * take back (MADV_FREE): where memory runs short it does, and a reused page
- * then starts as a fresh one; elsewhere the pages are reused as they are. */
+/* At most this much of closed files' mapped blocks waits for reuse, with
+ * its pages as they are; more is unmapped. Only files above a few hundred
+ * KiB use mapped blocks, so a program that reads small files keeps nothing
+ * here. The pages are not marked free for the kernel (MADV_FREE) while they
+ * wait: where the host tracks which pages the guest writes, writing a page
+ * so marked costs as much as a fresh one. */
 static const size_t INI_SPARE_LIMIT = (size_t)64 << 20;
 
 static IniBlock *spare_blocks; /* the blocks of closed files, waiting */
@@ -85,9 +86,6 @@ static void release_block(IniBlock *block)
         munmap(block, block->size);
         return;
     }
-    /* the first page, with the header that keeps the list, stays as it is */
-    size_t page = (size_t)sysconf(_SC_PAGESIZE);
-    madvise((char *)block + page, block->size - page, MADV_FREE);
     block->next = spare_blocks;
     spare_blocks = block;
     spare_bytes += block->size;
