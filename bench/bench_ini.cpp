@@ -79,6 +79,15 @@ double now_seconds()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+// The processor time this process has used, in its own code and the kernel's.
+double cpu_seconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // ---- parsing -----------------------------------------------------------------
 
 struct ParseInput {
@@ -422,31 +431,42 @@ long peak_resident_kib()
 }
 
 // In a process of its own (this program run again with --peak-memory):
-// opens the file with the store or GKeyFile, or does nothing ("none"), and
-// prints its peak resident memory.
+// opens the file once with the store, inih or GKeyFile, or does nothing
+// ("none"), and prints its peak resident memory, and the page faults and
+// processor time of the opening alone.
 int peak_memory_child(const char *who, const char *path)
 {
     bool opened = true;
     struct rlimit limit = {gkeyfile_limit, gkeyfile_limit};
+    if (strncmp(who, "GKeyFile", 8) == 0 && setrlimit(RLIMIT_AS, &limit) != 0)
+        return 1;
+    long faults = page_faults();
+    double started = cpu_seconds();
     if (strcmp(who, "store") == 0)
         opened = store_parse(path);
+    else if (strcmp(who, "inih") == 0)
+        opened = inih_parse(path);
     else if (strcmp(who, "GKeyFile") == 0)
-        opened = setrlimit(RLIMIT_AS, &limit) == 0 && gkeyfile_load(path, G_KEY_FILE_NONE);
+        opened = gkeyfile_load(path, G_KEY_FILE_NONE);
     else if (strcmp(who, "GKeyFile+comments") == 0)
-        opened = setrlimit(RLIMIT_AS, &limit) == 0 && gkeyfile_load(path, G_KEY_FILE_KEEP_COMMENTS);
-    printf("%ld\n", peak_resident_kib());
+        opened = gkeyfile_load(path, G_KEY_FILE_KEEP_COMMENTS);
+    double seconds = cpu_seconds() - started;
+    faults = page_faults() - faults;
+    printf("%ld %ld %.6f\n", peak_resident_kib(), faults, seconds);
     return opened ? 0 : 1;
 }
 
 struct PeakMemory {
     long peak_kib;
-    double seconds;
+    long faults;         /* of the opening alone */
+    double open_seconds; /* the opening alone, processor time */
+    double seconds;      /* the whole process */
     bool done;
 };
 
 PeakMemory measure_peak_memory(const char *who, const std::string &path)
 {
-    PeakMemory result = {-1, 0, false};
+    PeakMemory result = {-1, 0, 0, 0, false};
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
@@ -458,7 +478,7 @@ PeakMemory measure_peak_memory(const char *who, const std::string &path)
     FILE *child = popen(command.c_str(), "r");
     if (!child)
         return result;
-    if (fscanf(child, "%ld", &result.peak_kib) != 1)
+    if (fscanf(child, "%ld %ld %lf", &result.peak_kib, &result.faults, &result.open_seconds) != 3)
         result.peak_kib = -1;
     int status = pclose(child);
     result.seconds = now_seconds() - started;
@@ -599,6 +619,22 @@ void print_peak_memory(const std::vector<std::string> &paths, const std::vector<
     }
 }
 
+// Each parser opening the largest settings file once, in a process of its
+// own: what a game that reads its file at start pays, fresh pages and all.
+void print_first_open(const ParseInput &input)
+{
+    printf("\nOpening the %s file once, in a process of its own: MiB/s, page faults per MiB, "
+           "peak resident memory\n",
+           input.label);
+    double mib = (double)input.size / (1 << 20);
+    for (const Parser &parser : parsers) {
+        PeakMemory m = measure_peak_memory(parser.name, input.path);
+        if (m.done && m.open_seconds > 0)
+            printf("  %-10s %10.1f %12.1f %9.1f MiB\n", parser.name, mib / m.open_seconds,
+                   m.faults / mib, m.peak_kib / 1024.0);
+    }
+}
+
 void remove_work_dir()
 {
     std::string command = "rm -rf '" + work_dir + "'";
@@ -684,6 +720,7 @@ int main(int argc, char **argv)
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     print_parse_figures();
+    print_first_open(parse_inputs[1]);
     print_key_figures();
     print_peak_memory(blank_paths, blank_sizes);
     benchmark::Shutdown();
