@@ -102,7 +102,7 @@ const char *vorn_getinistring(IniFile *file, const char *section_name, const cha
     IniName name = ini_name_of(section_name), key_name = ini_name_of(key);
     IniSection *section = ini_first_match(file, &name);
     IniLine *line = section ? ini_first_line_of_key(file, section, &name, &key_name,
-                                                vorn_name_hash(key, key_name.length))
+                                                    vorn_name_hash(key, key_name.length))
                             : NULL;
     return line ? line->key.value : NULL;
 }
@@ -120,7 +120,8 @@ int vorn_putinistring(IniFile *file, const char *section_name, const char *key, 
     IniName name = ini_name_of(section_name), key_name = ini_name_of(key);
     uint32_t key_hash = vorn_name_hash(key, key_name.length);
     IniSection *section = ini_first_match(file, &name);
-    IniLine *first = section ? ini_first_line_of_key(file, section, &name, &key_name, key_hash) : NULL;
+    IniLine *first =
+        section ? ini_first_line_of_key(file, section, &name, &key_name, key_hash) : NULL;
     if (first && first->section == section) {
         if (!ini_replace_value(file, first, value))
             return 0;
@@ -131,7 +132,8 @@ int vorn_putinistring(IniFile *file, const char *section_name, const char *key, 
     /* a new line at the end of that section, and a new section (with a
      * group of its own) when none matches: everything is allocated before
      * anything is linked, so a failure leaves no trace */
-    IniLine *line = ini_make_key_line(file, 0, key, key_name.length, value, value ? strlen(value) : 0);
+    IniLine *line =
+        ini_make_key_line(file, 0, key, key_name.length, value, value ? strlen(value) : 0);
     if (!line)
         return 0;
     line->hash = key_hash;
@@ -221,10 +223,10 @@ int vorn_update_iniline(IniLineIterator *it, const char *value)
      * after a removal the walk may stand on a comment or empty line, which
      * is written without one */
     int is_key_line = !(it->line->flags & INI_RUN);
-    const char *refusal = !value                           ? NULL
-                          : !is_key_line                   ? "a line without a key holds no value"
+    const char *refusal = !value         ? NULL
+                          : !is_key_line ? "a line without a key holds no value"
                           : !ini_reads_back(VALUE_TEXT, value) ? "the file cannot hold its value"
-                                                           : NULL;
+                                                               : NULL;
     if (refusal) {
         ini_report_refused(is_key_line ? ini_key_of(it->line) : "", refusal);
         return 0;
@@ -253,7 +255,7 @@ int vorn_remove_iniline(IniFile *file, const char *section_name, const char *key
     IniName name = ini_name_of(section_name), key_name = ini_name_of(key);
     IniSection *section = ini_first_match(file, &name);
     IniLine *first = section ? ini_first_line_of_key(file, section, &name, &key_name,
-                                                 vorn_name_hash(key, key_name.length))
+                                                     vorn_name_hash(key, key_name.length))
                              : NULL;
     if (!first || first->section != section)
         return 0;
@@ -329,4 +331,3 @@ int vorn_iterate_iniline(IniFile *file, const char *section_name, IniLineCallbac
                                                               line->key.value, data);
     return (int)sum;
 }
-

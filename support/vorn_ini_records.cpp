@@ -137,7 +137,7 @@ static void *allocate_record(IniFile *file, int in_block, size_t size)
 /* A new unlinked key line holding copies of its key and optional value in
  * the same memory. */
 IniLine *ini_make_key_line(IniFile *file, int in_block, const char *key, size_t key_length,
-                              const char *value, size_t value_length)
+                           const char *value, size_t value_length)
 {
     size_t size = sizeof(IniLine) + key_length + 1 + (value ? value_length + 1 : 0);
     IniLine *line = (IniLine *)allocate_record(file, in_block, size);
@@ -503,8 +503,8 @@ static int index_keys(IniFile *file, IniGroup *group)
             count += !(line->flags & INI_RUN);
     size_t slots = vorn_index_slots_for(count);
     if (count > 0 && slots > 0 && slots <= INI_LENT_KEY_SLOTS) {
-        VornIndexSlot *lent =
-            (VornIndexSlot *)ini_take_from_blocks(file, slots * sizeof *lent, alignof(VornIndexSlot));
+        VornIndexSlot *lent = (VornIndexSlot *)ini_take_from_blocks(file, slots * sizeof *lent,
+                                                                    alignof(VornIndexSlot));
         if (!lent)
             return 0;
         memset(lent, 0, slots * sizeof *lent);
@@ -526,7 +526,7 @@ static int index_keys(IniFile *file, IniGroup *group)
  * one on, in file order: the line a walk of them, line by line, finds
  * first. */
 IniLine *ini_first_line_of_key(IniFile *file, IniSection *first, const IniName *name,
-                                  const IniName *key, uint32_t hash)
+                               const IniName *key, uint32_t hash)
 {
     if (first->group && index_keys(file, first->group))
         return (IniLine *)vorn_index_find(&first->group->keys, hash, line_has_key, key);
@@ -644,4 +644,3 @@ int ini_add_leading_section(IniFile *file, int in_block)
         ini_join_group(&file->all, section);
     return 1;
 }
-

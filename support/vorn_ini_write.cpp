@@ -43,7 +43,8 @@ int ini_reads_back(TextRole role, const char *text)
         return 0;
     if (role == SECTION_NAME_TEXT)
         return strchr(text, ']') == NULL;
-    if (strpbrk(text, "\r\n") || (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')))
+    if (strpbrk(text, "\r\n") ||
+        (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')))
         return 0;
     if (role == VALUE_TEXT)
         return 1;
@@ -55,7 +56,7 @@ int ini_reads_back(TextRole role, const char *text)
  * parse error, and in a later unnamed section it would join the section
  * before it. */
 const char *ini_unstorable_part(const IniFile *file, const char *section_name, const char *key,
-                                   const char *value)
+                                const char *value)
 {
     if (!ini_reads_back(KEY_TEXT, key))
         return "the file cannot hold this key";
@@ -391,4 +392,3 @@ int ini_save(const IniFile *file, const char *target)
         close(fd); /* only opened to see that a plain write could write it */
     return saved;
 }
-

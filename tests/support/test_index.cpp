@@ -31,9 +31,15 @@ struct Table {
         for (size_t i = 0; i < hashes.size(); i++)
             vorn_index_add(&index, &records[i], hashes[i]);
     }
-    ~Table() { vorn_index_release(&index); }
+    ~Table()
+    {
+        vorn_index_release(&index);
+    }
 
-    void *find(size_t i) const { return vorn_index_find(&index, hashes[i], is_record, &records[i]); }
+    void *find(size_t i) const
+    {
+        return vorn_index_find(&index, hashes[i], is_record, &records[i]);
+    }
 };
 
 TEST(Index, RemovalKeepsEveryOtherRecordFoundAcrossTheTableEnd)
@@ -98,10 +104,10 @@ TEST(Index, NamesCompareIgnoringOnlyTheCaseOfAToZ)
         std::string a, b;
         bool equal;
     } cases[] = {
-        {"Volume", "vOLUME", true},
-        {"a_longer_key_of_21_ch", "A_LONGER_KEY_OF_21_CH", true},
-        {"key@", "key`", false},   // 0x40 and 0x60 are no letters
-        {"key[", "key{", false},   // nor are 0x5b and 0x7b
+        {"Volume", "vOLUME", true},                               // in one load
+        {"a_longer_key_of_21_ch", "A_LONGER_KEY_OF_21_CH", true}, // in several
+        {"key@", "key`", false},                                  // 0x40 and 0x60 are no letters
+        {"key[", "key{", false},                                  // nor are 0x5b and 0x7b
         {"k\xc4y", "k\xe4y", false}, // bytes above 0x7f are only themselves
         {"abcdefgh1", "abcdefgh2", false},
     };
