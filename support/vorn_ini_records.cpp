@@ -16,6 +16,16 @@
 #include <string.h>
 #include <sys/mman.h>
 
+/* Under AddressSanitizer a waiting block is out of bounds, as memory
+ * returned to the system would be: a record of a closed file used later is
+ * caught. */
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
 enum {
     INI_LENT_KEY_SLOTS = 64, /* the largest key table taken from the file's blocks */
 };
@@ -68,6 +78,7 @@ static IniBlock *take_spare_block(size_t size)
         if (block->size >= size) {
             *link = block->next;
             spare_bytes -= block->size;
+            ASAN_UNPOISON_MEMORY_REGION(block + 1, block->size - sizeof *block);
             return block;
         }
     }
@@ -86,6 +97,7 @@ static void release_block(IniBlock *block)
         munmap(block, block->size);
         return;
     }
+    ASAN_POISON_MEMORY_REGION(block + 1, block->size - sizeof *block);
     block->next = spare_blocks;
     spare_blocks = block;
     spare_bytes += block->size;
