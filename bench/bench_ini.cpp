@@ -79,6 +79,15 @@ double now_seconds()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+// The processor time this process has used, in its own code and the kernel's.
+double cpu_seconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // ---- parsing -----------------------------------------------------------------
 
 struct ParseInput {
@@ -187,12 +196,24 @@ struct Parser {
 const Parser parsers[] = {
     {"store", store_parse}, {"GKeyFile", gkeyfile_parse}, {"inih", inih_parse}};
 
+// The page faults of this process so far: each is a page of memory touched
+// for the first time since it was mapped (or given back).
+long page_faults()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 void run_parse(benchmark::State &state, const Parser *parser, const ParseInput *input)
 {
+    long faults_before = page_faults();
     for (auto _ : state)
         if (!parser->parse(input->path))
             state.SkipWithError("parse failed");
+    double mib = (double)state.iterations() * (double)input->size / (1 << 20);
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)input->size);
+    state.counters["faults/MiB"] = (double)(page_faults() - faults_before) / mib;
 }
 
 // ---- keys: put and get -----------------------------------------------------------
@@ -410,31 +431,42 @@ long peak_resident_kib()
 }
 
 // In a process of its own (this program run again with --peak-memory):
-// opens the file with the store or GKeyFile, or does nothing ("none"), and
-// prints its peak resident memory.
+// opens the file once with the store, inih or GKeyFile, or does nothing
+// ("none"), and prints its peak resident memory, and the page faults and
+// processor time of the opening alone.
 int peak_memory_child(const char *who, const char *path)
 {
     bool opened = true;
     struct rlimit limit = {gkeyfile_limit, gkeyfile_limit};
+    if (strncmp(who, "GKeyFile", 8) == 0 && setrlimit(RLIMIT_AS, &limit) != 0)
+        return 1;
+    long faults = page_faults();
+    double started = cpu_seconds();
     if (strcmp(who, "store") == 0)
         opened = store_parse(path);
+    else if (strcmp(who, "inih") == 0)
+        opened = inih_parse(path);
     else if (strcmp(who, "GKeyFile") == 0)
-        opened = setrlimit(RLIMIT_AS, &limit) == 0 && gkeyfile_load(path, G_KEY_FILE_NONE);
+        opened = gkeyfile_load(path, G_KEY_FILE_NONE);
     else if (strcmp(who, "GKeyFile+comments") == 0)
-        opened = setrlimit(RLIMIT_AS, &limit) == 0 && gkeyfile_load(path, G_KEY_FILE_KEEP_COMMENTS);
-    printf("%ld\n", peak_resident_kib());
+        opened = gkeyfile_load(path, G_KEY_FILE_KEEP_COMMENTS);
+    double seconds = cpu_seconds() - started;
+    faults = page_faults() - faults;
+    printf("%ld %ld %.6f\n", peak_resident_kib(), faults, seconds);
     return opened ? 0 : 1;
 }
 
 struct PeakMemory {
     long peak_kib;
-    double seconds;
+    long faults;         /* of the opening alone */
+    double open_seconds; /* the opening alone, processor time */
+    double seconds;      /* the whole process */
     bool done;
 };
 
 PeakMemory measure_peak_memory(const char *who, const std::string &path)
 {
-    PeakMemory result = {-1, 0, false};
+    PeakMemory result = {-1, 0, 0, 0, false};
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
@@ -446,7 +478,7 @@ PeakMemory measure_peak_memory(const char *who, const std::string &path)
     FILE *child = popen(command.c_str(), "r");
     if (!child)
         return result;
-    if (fscanf(child, "%ld", &result.peak_kib) != 1)
+    if (fscanf(child, "%ld %ld %lf", &result.peak_kib, &result.faults, &result.open_seconds) != 3)
         result.peak_kib = -1;
     int status = pclose(child);
     result.seconds = now_seconds() - started;
@@ -457,8 +489,9 @@ PeakMemory measure_peak_memory(const char *who, const std::string &path)
 // ---- the figures -----------------------------------------------------------------------
 
 // Seconds per iteration of each benchmark, by name: CPU time, or real time for
-// the game's start, which runs in another process.
-std::map<std::string, double> seconds_of;
+// the game's start, which runs in another process. The parsers' page faults
+// per MiB read, by name.
+std::map<std::string, double> seconds_of, faults_of;
 
 class Recorder : public benchmark::ConsoleReporter
 {
@@ -479,6 +512,9 @@ class Recorder : public benchmark::ConsoleReporter
             bool real = name.rfind("start/", 0) == 0;
             seconds_of[name] =
                 (real ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) * per_unit;
+            auto faults = run.counters.find("faults/MiB");
+            if (faults != run.counters.end())
+                faults_of[name] = faults->second;
         }
     }
 };
@@ -490,20 +526,29 @@ double seconds(const std::string &name)
     return found == seconds_of.end() ? -1 : found->second;
 }
 
+// Each reader's speed and its page faults per MiB read: where a fresh page
+// costs much (a virtual machine that backs its memory lazily), a reader that
+// touches fresh memory for each file loses more than one that reuses it.
 void print_parse_figures()
 {
-    printf("\nParsing, MiB/s (opening and closing the file, every record built)\n");
-    printf("%-8s %10s %10s %10s %12s %9s\n", "input", "store", "GKeyFile", "inih", "vs GKeyFile",
-           "vs inih");
+    printf("\nParsing, MiB/s and page faults per MiB read (opening and closing the file, "
+           "every record built)\n");
+    printf("%-8s", "input");
+    for (const Parser &parser : parsers)
+        printf(" %10s %12s", parser.name, "faults/MiB");
+    printf(" %12s %9s\n", "vs GKeyFile", "vs inih");
     for (const ParseInput &input : parse_inputs) {
-        double rate[3];
+        double rate[3], faults[3];
         for (int p = 0; p < 3; p++) {
-            double s = seconds(std::string("parse/") + parsers[p].name + "/" + input.label);
+            std::string name = std::string("parse/") + parsers[p].name + "/" + input.label;
+            double s = seconds(name);
             rate[p] = s > 0 ? input.size / s / (1 << 20) : 0;
+            faults[p] = faults_of.count(name) ? faults_of[name] : -1;
         }
         if (rate[0] > 0 && rate[1] > 0 && rate[2] > 0)
-            printf("%-8s %10.1f %10.1f %10.1f %11.2fx %8.2fx\n", input.label, rate[0], rate[1],
-                   rate[2], rate[0] / rate[1], rate[0] / rate[2]);
+            printf("%-8s %10.1f %12.1f %10.1f %12.1f %10.1f %12.1f %11.2fx %8.2fx\n",
+                   input.label, rate[0], faults[0], rate[1], faults[1], rate[2], faults[2],
+                   rate[0] / rate[1], rate[0] / rate[2]);
     }
 }
 
@@ -571,6 +616,22 @@ void print_peak_memory(const std::vector<std::string> &paths, const std::vector<
                 printf("  %-24s more than its limit of %.0f GiB (%.2f s)\n", label,
                        (double)gkeyfile_limit / (1 << 30), m.seconds);
         }
+    }
+}
+
+// Each parser opening the largest settings file once, in a process of its
+// own: what a game that reads its file at start pays, fresh pages and all.
+void print_first_open(const ParseInput &input)
+{
+    printf("\nOpening the %s file once, in a process of its own: MiB/s, page faults per MiB, "
+           "peak resident memory\n",
+           input.label);
+    double mib = (double)input.size / (1 << 20);
+    for (const Parser &parser : parsers) {
+        PeakMemory m = measure_peak_memory(parser.name, input.path);
+        if (m.done && m.open_seconds > 0)
+            printf("  %-10s %10.1f %12.1f %9.1f MiB\n", parser.name, mib / m.open_seconds,
+                   m.faults / mib, m.peak_kib / 1024.0);
     }
 }
 
@@ -659,6 +720,7 @@ int main(int argc, char **argv)
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     print_parse_figures();
+    print_first_open(parse_inputs[1]);
     print_key_figures();
     print_peak_memory(blank_paths, blank_sizes);
     benchmark::Shutdown();

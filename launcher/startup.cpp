@@ -22,9 +22,9 @@ int join_path(char *buf, size_t size, const char *dir, const char *name)
 
 void init_launcher(int argc, char **argv)
 {
-    vorn_setgamename("tharnax", "1.4.0", "Tharnax launcher for Linux");
+    vorn_setgamename("tharnax", THARNAX_VERSION, "Tharnax launcher for Linux");
     // May end the process: --help, --version, the maker's tools, unknown options.
-    vorn_initialize(argc, argv, "1.4.0");
+    vorn_initialize(argc, argv, THARNAX_VERSION);
     open_ini_file();
 }
 

@@ -98,13 +98,22 @@ static ConfigEntry *find_entry(const Key *key)
 }
 
 /* A new entry that cannot be allocated ends the program as a failed
- * assertion, under the lines that support knows these failures by. */
-[[noreturn]] static void entry_allocation_failed(const char *expression, unsigned int line)
+ * assertion of the expression, in the words of the C library's assert, naming
+ * this file, the line and the function where it failed. Unlike assert it
+ * stays in a build without checks (NDEBUG). */
+[[noreturn]] static void allocation_failed(const char *expression, const char *file,
+                                           unsigned int line, const char *function)
 {
-    fprintf(stderr, "%s: %s:%u: %s: Assertion `%s' failed.\n", program_invocation_short_name,
-            "vorn_config.cpp", line, "vorn_insertconfig", expression);
+    fprintf(stderr, "%s: %s:%u: %s: Assertion `%s' failed.\n", program_invocation_short_name, file,
+            line, function, expression);
     abort();
 }
+
+#define ASSERT_ALLOCATED(pointer)                                                                  \
+    do {                                                                                           \
+        if (!(pointer))                                                                            \
+            allocation_failed(#pointer, __FILE_NAME__, __LINE__, __func__);                        \
+    } while (0)
 
 static void set_entry_value(ConfigEntry *entry, const char *value)
 {
@@ -164,16 +173,13 @@ void vorn_insertconfig(const char *key_text, const char *value)
     // one that cannot be allocated.
     ConfigEntry *pip =
         vorn_index_make_room(&config_index, 1) ? (ConfigEntry *)malloc(sizeof *pip) : NULL;
-    if (!pip)
-        entry_allocation_failed("pip", 121);
+    ASSERT_ALLOCATED(pip);
     pip->key = strdup(key_text);
-    if (!pip->key)
-        entry_allocation_failed("pip->key", 123);
+    ASSERT_ALLOCATED(pip->key);
     pip->value = NULL;
     if (value) {
         pip->value = strdup(value);
-        if (!pip->value)
-            entry_allocation_failed("pip->value", 127);
+        ASSERT_ALLOCATED(pip->value);
     }
     pip->key_length = key.length;
     pip->hash = key.hash;

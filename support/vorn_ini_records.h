@@ -1,5 +1,8 @@
-/* The records of an INI file in memory (not installed): for vorn_ini.cpp,
- * and for checks that walk the lists themselves.
+/* The records of an INI file in memory (not installed): for the store's
+ * sources, and for checks that walk the lists themselves. Declared last,
+ * what the store's files give each other: vorn_ini_records.cpp makes,
+ * links, finds and releases the records; vorn_ini_parse.cpp reads a file
+ * into them; vorn_ini_write.cpp checks what can be stored and saves.
  *
  * A file is a list of sections, each a list of lines, in file order. Beside
  * the lists, an index finds in constant time the first section of a name
@@ -121,5 +124,119 @@ static inline const char *ini_key_of(const IniLine *line)
 {
     return (const char *)(line + 1);
 }
+
+/* A section name or key as looked up: a text with its length. */
+struct IniName {
+    const char *text; /* none for no section name */
+    size_t length;
+};
+
+/* ---- vorn_ini_records.cpp --------------------------------------------- */
+
+/* Memory from malloc; none, reported as "malloc", when it runs out. */
+void *ini_allocate(size_t size);
+
+/* A new block for at least size bytes after its header, which becomes the
+ * file's current block; none (reported) when memory runs out. */
+IniBlock *ini_add_block(IniFile *file, size_t size);
+
+/* size bytes aligned to align from the file's blocks; none (reported) when
+ * memory runs out. Texts take byte-aligned pieces, so that the text of a
+ * run can grow in place while nothing else has been taken after it. */
+static inline void *ini_take_from_blocks(IniFile *file, size_t size, size_t align)
+{
+    IniBlock *block = file->blocks;
+    size_t at = block ? (block->used + align - 1) / align * align : 0;
+    if (!block || at > block->size || block->size - at < size) {
+        block = ini_add_block(file, size);
+        if (!block)
+            return NULL;
+        at = block->used;
+    }
+    block->used = at + size;
+    return (char *)block + at;
+}
+
+/* New unlinked records holding copies of their texts: in the file's blocks
+ * (in_block, while the file is read) or in allocations of their own. None
+ * (reported) when memory runs out. */
+IniLine *ini_make_key_line(IniFile *file, int in_block, const char *key, size_t key_length,
+                           const char *value, size_t value_length);
+IniSection *ini_make_section(IniFile *file, int in_block, const char *name, size_t length);
+IniGroup *ini_make_group(IniFile *file, int in_block, uint32_t hash);
+
+/* Stores a copy of a new value (or none) in place of the old one; 0, with
+ * the old value kept, when memory runs out. */
+int ini_replace_value(IniFile *file, IniLine *line, const char *value);
+
+/* Release records and their texts; what lies in blocks waits for the file. */
+void ini_free_line(IniLine *line);
+void ini_free_section(IniSection *section);
+void ini_free_group(IniGroup *group);
+void ini_free_file(IniFile *file);
+
+/* Append a line to its section, a section to the file, a section to a group. */
+void ini_link_line(IniSection *section, IniLine *line);
+void ini_link_section(IniFile *file, IniSection *section);
+void ini_join_group(IniGroup *group, IniSection *section);
+
+/* The first key line from line on, or none. */
+IniLine *ini_first_key_line(IniLine *line);
+
+IniName ini_name_of(const char *text);
+
+/* The first section that matches a section name, or none; the next one
+ * after a section that matched. */
+IniSection *ini_first_match(IniFile *file, const IniName *name);
+IniSection *ini_next_match(const IniSection *section, const IniName *name);
+
+/* The first line of a key in the sections that match name from first on:
+ * the line a walk of them in file order finds first. */
+IniLine *ini_first_line_of_key(IniFile *file, IniSection *first, const IniName *name,
+                               const IniName *key, uint32_t hash);
+
+/* Room for more keys in an indexed group's table; 0 when memory runs out. */
+int ini_make_key_room(IniFile *file, IniGroup *group, size_t more);
+
+/* Chains a line added to the group's first section before every other line
+ * of its key (first, or none). Room was made. */
+void ini_index_at_front(IniGroup *group, IniLine *line, IniLine *first);
+
+/* Removes a key line or a whole run; 0 when its section went with it. */
+int ini_remove_line(IniFile *file, IniSection *section, IniLine *line);
+
+/* Takes the first line off a run; 0 when it was the run's last. */
+int ini_drop_first_line_of_run(IniLine *run);
+
+/* An empty file without sections; none when memory runs out. Then its
+ * leading section, the unnamed one before the first header; 0 when memory
+ * runs out. */
+IniFile *ini_new_file(const char *path, int no_sections);
+int ini_add_leading_section(IniFile *file, int in_block);
+
+/* ---- vorn_ini_parse.cpp ------------------------------------------------- */
+
+/* Reads the whole input fd into file, whose leading section is in place.
+ * 0 when the file is rejected (the message names path), cannot be read or
+ * memory ran out. */
+int ini_parse_file(IniFile *file, int fd, const char *path);
+
+/* ---- vorn_ini_write.cpp ------------------------------------------------- */
+
+enum TextRole { SECTION_NAME_TEXT, KEY_TEXT, VALUE_TEXT };
+
+/* 1 when a section name, key or value, written, reads back as the same text. */
+int ini_reads_back(TextRole role, const char *text);
+
+/* Why a key line cannot be stored as given, or none when it can. */
+const char *ini_unstorable_part(const IniFile *file, const char *section_name, const char *key,
+                                const char *value);
+
+/* One line on standard error naming a refused key and the reason. */
+void ini_report_refused(const char *key, const char *reason);
+
+/* Writes the file to target so that a failure leaves target as it was;
+ * 0, reported through perror, when it cannot. */
+int ini_save(const IniFile *file, const char *target);
 
 #endif

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <signal.h>
 #include <sys/resource.h>
@@ -346,6 +348,39 @@ TEST(Configuration, WritingThatCannotBeWholeKeepsTheOldFile)
     }
     remove_tree(h.root);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// An entry that cannot be allocated ends the program as a failed assertion
+// that names the line of the check in vorn_config.cpp, whatever moves there.
+TEST(Configuration, AnEntryWithoutMemoryFailsAnAssertionAtItsLine)
+{
+    ChildResult r = run_in_child([] {
+        // no more address space, and what malloc still holds taken
+        struct rlimit none = {0, 0};
+        if (setrlimit(RLIMIT_AS, &none) != 0)
+            _exit(77);
+        void *volatile taken = nullptr;
+        for (size_t size = 1 << 20; size > 0; size /= 2)
+            for (void *block = malloc(size); block; block = malloc(size))
+                taken = block;
+        (void)taken;
+        vorn_insertconfig("NewKey", "value");
+        _exit(0);
+    });
+    if (r.exit_code == 77)
+        GTEST_SKIP() << "cannot limit the address space";
+    EXPECT_EQ(r.signal, SIGABRT);
+    std::smatch found;
+    std::regex assertion(": vorn_config\\.cpp:([0-9]+): vorn_insertconfig: Assertion `(pip[^']*)' "
+                         "failed\\.\n$");
+    ASSERT_TRUE(std::regex_search(r.err, found, assertion)) << r.err;
+    std::ifstream source(SOURCE_DIR "/support/vorn_config.cpp");
+    std::string line;
+    for (int number = std::stoi(found[1]); number > 0 && std::getline(source, line); number--)
+        ;
+    EXPECT_NE(line.find("ASSERT_ALLOCATED(" + found[2].str() + ")"), std::string::npos) << line;
+}
+#endif
 
 TEST(Options, TableLimitAndStandardSetOnlyOnce)
 {

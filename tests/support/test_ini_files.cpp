@@ -308,7 +308,7 @@ TEST_F(IniFiles, DirectoryWithoutWritePermissionIsWrittenInPlace)
     if (full.exit_code == 77 || full.exit_code == 78)
         GTEST_SKIP() << "cannot write as a user without permission on the directory";
     EXPECT_EQ(full.exit_code, 0);
-    EXPECT_EQ(full.err, "INI fwrite: File too large\n");
+    EXPECT_EQ(full.err, "INI posix_fallocate: File too large\n");
     EXPECT_EQ(read_file(target), old_text);
 
     ChildResult r = run_as_unprivileged([&] {
