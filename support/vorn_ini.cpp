@@ -9,6 +9,7 @@
  * valid until their line changes or goes.
  */
 #include "vorn.h"
+#include "vorn_file.h"
 #include "vorn_index.h"
 #include "vorn_ini_internal.h"
 #include "vorn_ini_records.h"
@@ -25,6 +26,8 @@
 
 enum {
     INI_READ_SIZE = 65536, /* the file is read in pieces of this size */
+    /* larger is no settings file but a mistake, and would fill the memory */
+    INI_MAX_FILE_SIZE = 1024 * 1024 * 1024,
     INI_MAX_LINK_HOPS = 40,
     INI_EMPTY_LINES_IN_TEXT = 64, /* a few empty lines join a run's text; more are counted */
     INI_LENT_KEY_SLOTS = 64,      /* the largest key table taken from the file's blocks */
@@ -1122,10 +1125,8 @@ static const char *unstorable_part(const IniFile *file, const char *section_name
         return "the file cannot hold this key";
     if (value && !reads_back(VALUE_TEXT, value))
         return "the file cannot hold its value";
-    if (file->no_sections)
-        return NULL; /* the section name is not looked at */
-    if (!section_name)
-        return "a key needs a named section in this file";
+    if (file->no_sections || !section_name)
+        return NULL; /* no name to carry back */
     if (!reads_back(SECTION_NAME_TEXT, section_name))
         return "the file cannot hold its section name";
     return NULL;
@@ -1414,12 +1415,13 @@ IniFile *vorn_createinifile_internal(const char *path, int no_sections)
     IniFile *file = vorn_ini_new_in_memory(path, no_sections);
     if (!file)
         return NULL;
-    FILE *output = fopen(path, "wb");
-    if (!output) {
+    /* never through a link at the name, nor into a pipe or a device */
+    int fd = vorn_file_create(path, 0666, VORN_FILE_TRUNCATE);
+    if (fd < 0) {
         free_file(file);
         return NULL;
     }
-    fclose(output);
+    close(fd);
     return file;
 }
 
@@ -1445,9 +1447,15 @@ IniFile *vorn_openinifile_internal(const char *path, int no_sections)
     IniFile *file = new_file(path, no_sections);
     if (!file)
         return NULL;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    /* only a regular file: a pipe or a device is never waited on */
+    int fd = vorn_file_open_read(path, INI_MAX_FILE_SIZE, 0);
     if (fd < 0) {
+        int error = errno;
         free(file);
+        if (error == EISDIR || error == EINVAL || error == EFBIG) {
+            fprintf(stderr, "INI: cannot read %s: %s\n", path, vorn_file_error_text(error));
+            return NULL;
+        }
         if (access(path, F_OK) == 0)
             return NULL; /* there, but not for us to read */
         if (no_sections)
@@ -1518,11 +1526,14 @@ int vorn_putinistring(IniFile *file, const char *section_name, const char *key, 
     line->hash = key_hash;
     IniGroup *group = section ? section->group : NULL;
     if (!section) {
+        /* a null name in normal mode: an unnamed section of its own each
+         * time, written as lines without a header; it joins no group */
         section = make_section(file, 0, name.text, name.length);
-        if (section && file->grouped)
+        int grouped = file->grouped && name.text;
+        if (section && grouped)
             group = make_group(file, 0, vorn_name_hash(name.text, name.length));
-        int made = section && (!file->grouped || (group && vorn_index_make_room(&file->groups, 1) &&
-                                                  make_key_room(file, group, 1)));
+        int made = section && (!grouped || (group && vorn_index_make_room(&file->groups, 1) &&
+                                            make_key_room(file, group, 1)));
         if (!made) {
             if (group) /* the others report themselves */
                 perror("malloc");
