@@ -12,7 +12,7 @@
 static int keep_if_regular(int fd, off_t max_size)
 {
     struct stat info;
-    int error = 0;
+    int error = 0, flags = 0;
     if (fstat(fd, &info) != 0)
         error = errno;
     else if (S_ISDIR(info.st_mode))
@@ -21,7 +21,7 @@ static int keep_if_regular(int fd, off_t max_size)
         error = EINVAL;
     else if (max_size >= 0 && info.st_size > max_size)
         error = EFBIG;
-    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    else if ((flags = fcntl(fd, F_GETFL)) < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         error = errno;
     if (error == 0)
         return fd;

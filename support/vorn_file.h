@@ -1,7 +1,9 @@
 /* Opening files without trusting what stands at a name (not installed).
- * Every file the library, the launcher and vorn-symbolize open goes through
- * these two calls, so that a link, a pipe, a device or a directory where a
- * file is expected is refused in one place.
+ * The files the library, the launcher and vorn-symbolize read, and those
+ * they create, go through these two calls, so that a link, a pipe, a device
+ * or a directory where a file is expected is refused in one place. (Saving
+ * an INI file follows links on purpose, to keep them, and replaces the file
+ * by a rename; see vorn_writeinifile.)
  *
  * Both are plain system calls and fixed values only - no allocation, no
  * stdio - so that the crash handler may call them from a signal handler.
@@ -25,8 +27,9 @@ enum {
     VORN_FILE_READ_TOO = 8, /* open for reading and writing (creating) */
 };
 
-/* Opens a regular file of at most max_size bytes for reading. Links are
- * followed unless flags hold VORN_FILE_NOFOLLOW. */
+/* Opens a regular file of at most max_size bytes (of any size when max_size
+ * is negative) for reading. Links are followed unless flags hold
+ * VORN_FILE_NOFOLLOW. */
 int vorn_file_open_read(const char *path, off_t max_size, int flags);
 
 /* Opens a regular file for writing, creating it with mode when it is
