@@ -183,10 +183,13 @@ TEST(Symbolize, TheDebugFileAGameNamesIsReadOnlyWhenItIsAFile)
     EXPECT_EQ(passed_over.exit_code, 0) << passed_over.err;
     lines = split_lines(passed_over.out);
     ASSERT_FALSE(lines.empty());
-    // The symbol table is still in the game: a function, without a line.
+    // The symbol table is still in the game: a function (crash, or main
+    // where crash was inlined), then the module and offset, without a line.
     EXPECT_EQ(lines.size(), dump_size(s.report()));
     EXPECT_EQ(lines[0].find(" at "), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find(" in main"), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[0].find(" in crash (" + game + "+0x") != std::string::npos ||
+                lines[0].find(" in main (" + game + "+0x") != std::string::npos)
+        << lines[0];
     remove_tree(s.root);
 }
 
