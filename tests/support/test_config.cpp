@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -255,6 +256,26 @@ TEST(Configuration, DefaultValueAndTypedGetters)
         },
         {"HOME=" + h.home, "THARNAX_DATA=" + h.data});
     EXPECT_EQ(r.out, "before: null\nafter: [] 0 0 0 0 null\nno default: null\n");
+    remove_tree(h.root);
+}
+
+// A pipe or a device where a profile is expected is passed over at once,
+// with a line naming it; the other profiles still count.
+TEST(Profiles, ANameThatIsNoFileIsNeverWaitedOn)
+{
+    Home h = make_home();
+    ASSERT_EQ(mkfifo((h.home + "/.vorn/userprofile.txt").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", (h.data + "/userprofile.txt").c_str()), 0);
+    write_file(h.prefs + "/userprofile.txt", "speed=3\n");
+    ChildResult r = run_program({CONFIG_PROBE}, [&] {
+        EnvChanges env = home_env(h);
+        env.push_back("PROBE_KEYS=speed");
+        return env;
+    }(), "", 5);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, "speed: str=[3] bool=1 int=3 float=3 optstr=1\nargs:\n");
+    EXPECT_EQ(r.err, "INI: cannot read " + h.home + "/.vorn/userprofile.txt: Not a regular file\n" +
+                         "INI: cannot read " + h.data + "/userprofile.txt: Not a regular file\n");
     remove_tree(h.root);
 }
 
