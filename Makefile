@@ -18,8 +18,9 @@ BUILD_PACKAGES   = $(LIB_PACKAGES) libgtk2.0-dev libglade2-dev libx11-dev libsdl
 RUN_PACKAGES     = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
 # CPack computes the packages' dependencies with dpkg-shlibdeps and file.
 PACKAGE_PACKAGES = $(BUILD_PACKAGES) dpkg-dev file binutils
+# locales: the source of de_DE.UTF-8, which a test compiles for itself.
 TEST_PACKAGES    = $(RUN_PACKAGES) $(PACKAGE_PACKAGES) libgtest-dev libxml2-utils \
-                   lintian desktop-file-utils appstream
+                   lintian desktop-file-utils appstream locales
 
 .PHONY: run test lib package build build-asan bench fuzz pixmaps clean
 

@@ -9,6 +9,7 @@
 #include "game_run.h"
 #include "launcher.h"
 #include "shell_word.h"
+#include "vorn_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -65,13 +66,14 @@ static int create_log(char *path, size_t size)
     if (rename(path, kept) != 0 && errno != ENOENT)
         fprintf(stderr, "tharnaxlaunch: cannot keep the last run's log as %s: %s\n", kept,
                 strerror(errno));
-    // It may hold the player's paths.
-    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
+    // It may hold the player's paths. What stands at the name when the old
+    // log could not be moved is not trusted: a link is never followed.
+    int fd = vorn_file_create(path, 0600, VORN_FILE_TRUNCATE | VORN_FILE_READ_TOO);
     if (fd < 0) {
         fprintf(stderr,
                 "tharnaxlaunch: cannot create %s: %s; the game's output goes to standard "
                 "error\n",
-                path, strerror(errno));
+                path, vorn_file_error_text(errno));
         path[0] = '\0';
     }
     return fd;
@@ -153,6 +155,24 @@ static int append_last_lines(char *message, size_t size, int log_fd)
     return count;
 }
 
+/* Why nothing more can be written to the log (a full disk, a quota, a size
+ * limit), or 0 when it can: a block is written past its end, where the file
+ * system must find a new one, and taken away again. */
+static int log_write_error(int log_fd)
+{
+    static const char zeros[4096] = {};
+    struct stat info;
+    if (fstat(log_fd, &info) != 0)
+        return errno;
+    off_t block = (off_t)sizeof zeros;
+    off_t past_end = (info.st_size + block - 1) / block * block;
+    ssize_t written = pwrite(log_fd, zeros, sizeof zeros, past_end);
+    int error = written == (ssize_t)sizeof zeros ? 0 : written < 0 ? errno : ENOSPC;
+    if (written != 0 && ftruncate(log_fd, info.st_size) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
 /* ---- telling the player ---- */
 
 static void describe_end(char *text, size_t size, int wait_status)
@@ -175,6 +195,14 @@ static void report_early_end(const char *name, int wait_status, int log_fd, cons
     snprintf(message, sizeof message, "%s ended at once (%s).\n", name, how);
     if (log_fd < 0) {
         append_text(message, sizeof message, "\nIts output went to the launcher's standard error.");
+    } else if (int error = log_write_error(log_fd)) {
+        // The lines it wrote (if any), then why the rest is missing.
+        if (append_last_lines(message, sizeof message, log_fd) > 0)
+            append_text(message, sizeof message, "\n");
+        append_text(message, sizeof message, "\nIts output cannot be written to ");
+        append_text(message, sizeof message, log_path);
+        append_text(message, sizeof message, ": ");
+        append_text(message, sizeof message, strerror(error));
     } else if (append_last_lines(message, sizeof message, log_fd) > 0) {
         append_text(message, sizeof message, "\n\nThe whole output is in ");
         append_text(message, sizeof message, log_path);

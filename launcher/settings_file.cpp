@@ -5,8 +5,10 @@
 // runs on default settings held in memory and saves nothing. The player is
 // told what happened once the launcher's window is up.
 #include "launcher.h"
+#include "vorn_ini_internal.h"
 
 #include <errno.h>
+#include <fcntl.h> // AT_FDCWD
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -17,15 +19,12 @@ IniFile *ini_file;
 
 static const char SETTINGS_FILE_NAME[] = ".tharnaxlaunch";
 static const char DAMAGED_SUFFIX[] = ".damaged";
-// Always there and always empty: settings held in memory start from it.
-static const char EMPTY_FILE[] = "/dev/null";
 
 enum {
     // The preference path (at most 4095 characters), "/" and the name always fit.
     SETTINGS_PATH_SIZE = 4096 + sizeof SETTINGS_FILE_NAME,
     // Room for ".damaged" and a number after it.
-    KEPT_PATH_SIZE = SETTINGS_PATH_SIZE + sizeof DAMAGED_SUFFIX + 8,
-    MAX_KEPT_COPIES = 1000,
+    KEPT_PATH_SIZE = SETTINGS_PATH_SIZE + sizeof DAMAGED_SUFFIX + 24,
     NOTICE_SIZE = 2 * KEPT_PATH_SIZE + 512,
 };
 
@@ -46,23 +45,44 @@ static void add_notice(const char *format, ...)
     va_end(args);
 }
 
-/* A store without a file: in no-sections mode a missing file is never
- * created, and every key is kept in and found in the one section. */
+/* A store without a file: in no-sections mode every key is kept in and
+ * found in the one section, and nothing is written. */
 static IniFile *open_in_memory(void)
 {
     settings_in_memory = 1;
-    return vorn_openinifile_internal(EMPTY_FILE, 1);
+    return vorn_ini_new_in_memory("", 1);
 }
 
 /* Something is at the path that the store could open but would not take:
- * a directory, or a readable file that does not parse. A file the player
- * may not read is not called damaged: it may be perfectly good. */
+ * a directory, or a readable regular file that does not parse. A file the
+ * player may not read is not called damaged: it may be perfectly good; nor
+ * is a pipe or a device, which is no settings file at all. */
 static int is_damaged(const char *path)
 {
     struct stat info;
     if (stat(path, &info) != 0)
         return 0;
-    return S_ISDIR(info.st_mode) || access(path, R_OK) == 0;
+    return S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && access(path, R_OK) == 0);
+}
+
+/* Renames path to "<to>" only when nothing stands there: another launcher
+ * may be moving a copy aside at the same moment. Where the file system
+ * cannot rename so, a new hard link does the same, and the old name goes. */
+static int rename_without_replacing(const char *path, const char *to)
+{
+    if (renameat2(AT_FDCWD, path, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 1;
+    if (errno != EINVAL && errno != ENOSYS)
+        return 0;
+    if (link(path, to) != 0)
+        return 0; // a directory cannot be linked: it stays
+    if (unlink(path) != 0) {
+        int error = errno;
+        unlink(to);
+        errno = error;
+        return 0;
+    }
+    return 1;
 }
 
 /* Renames path to "<path>.damaged", or "<path>.damaged.N" with the first N
@@ -70,20 +90,18 @@ static int is_damaged(const char *path)
  * set when it cannot. */
 static int move_aside(const char *path, char *kept, size_t size)
 {
-    for (int number = 0; number < MAX_KEPT_COPIES; number++) {
+    for (unsigned long number = 0;; number++) {
         int n = number == 0 ? snprintf(kept, size, "%s%s", path, DAMAGED_SUFFIX)
-                            : snprintf(kept, size, "%s%s.%d", path, DAMAGED_SUFFIX, number);
+                            : snprintf(kept, size, "%s%s.%lu", path, DAMAGED_SUFFIX, number);
         if (n < 0 || (size_t)n >= size) {
             errno = ENAMETOOLONG;
             return 0;
         }
-        struct stat info;
-        if (lstat(kept, &info) == 0)
-            continue;
-        return rename(path, kept) == 0;
+        if (rename_without_replacing(path, kept))
+            return 1;
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            return 0;
     }
-    errno = EEXIST;
-    return 0;
 }
 
 /* No file can be read or created at path: defaults held in memory. */

@@ -1,13 +1,20 @@
 #include "xpm_file.h"
+#include "vorn_file.h"
 
+#include <errno.h>
 #include <glib.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 enum {
     MAX_SIDE = 16384,        // pixels per side
     MAX_COLOURS = 1 << 20,   // what any picture of ours is far from
-    MAX_CHARS_PER_PIXEL = 31 // the loader's own limit
+    MAX_CHARS_PER_PIXEL = 31, // the loader's own limit
+    // Bytes: a picture of MAX_SIDE x MAX_SIDE needs more, but no picture of
+    // ours comes near, and anything larger is no picture of ours.
+    MAX_FILE_SIZE = 64 * 1024 * 1024,
 };
 
 /* The strings of a C-style XPM file, in order: the text between each pair of
@@ -59,10 +66,38 @@ static int is_complete_picture(GPtrArray *strings)
     return 1;
 }
 
+/* The whole text of a picture file, null-terminated; none when the path
+ * names no regular file of at most MAX_FILE_SIZE bytes or it cannot be
+ * read. Free with g_free. */
+static gchar *read_picture_text(const char *path)
+{
+    int fd = vorn_file_open_read(path, MAX_FILE_SIZE, 0);
+    if (fd < 0)
+        return NULL;
+    struct stat info;
+    gchar *text = NULL;
+    if (fstat(fd, &info) == 0) {
+        // The size as it was opened: a file that grows meanwhile is cut there.
+        size_t size = (size_t)info.st_size, used = 0;
+        text = (gchar *)g_malloc(size + 1);
+        while (used < size) {
+            ssize_t n = read(fd, text + used, size - used);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            used += (size_t)n;
+        }
+        text[used] = '\0';
+    }
+    close(fd);
+    return text;
+}
+
 char **read_xpm_strings(const char *path)
 {
-    gchar *text = NULL;
-    if (!g_file_get_contents(path, &text, NULL, NULL))
+    gchar *text = read_picture_text(path);
+    if (!text)
         return NULL;
     GPtrArray *strings = cut_out_strings(text);
     if (!is_complete_picture(strings)) {

@@ -148,7 +148,10 @@ void        vorn_releaseroot(void);
  * What is stored is what comes back: for any file that opened and any
  * changes that were accepted, writing it and reading it back in the same
  * mode gives the same sections, keys and values (a value of none comes back
- * as the empty text). vorn_putinistring and vorn_update_iniline refuse, with
+ * as the empty text). The one exception is a key stored with a null section
+ * name in normal mode: each such call appends an unnamed section holding
+ * the line, written without a header, and such lines are read back in
+ * no-sections mode, the way userprofile.txt is written and read. vorn_putinistring and vorn_update_iniline refuse, with
  * 0 and one line on standard error naming the key, what the written form
  * cannot carry back:
  *   - a key that is empty or longer than 1023 characters, begins with a
@@ -158,8 +161,7 @@ void        vorn_releaseroot(void);
  *     return, or ending in a blank (blanks at its start, "=", "#" and ";"
  *     are kept);
  *   - in normal mode, a section name holding "]" or longer than 1023
- *     characters, and a null section name: a key line there must stand under
- *     a header (in no-sections mode the section name is not looked at);
+ *     characters (in no-sections mode the section name is not looked at);
  *   - for vorn_update_iniline, any value on a line without a key.
  * A file holding a NUL byte does not open: a parse error names its line.
  * Removing lines never removes the leading section (the lines before the
@@ -173,7 +175,8 @@ typedef int (*IniLineCallback)(IniFile *file, const char *section,
 /* vorn_createinifile_internal(path, 0). */
 IniFile    *vorn_createinifile(const char *path);
 /* Creates the file on disk at once, or empties it, and returns an empty file
- * in memory; null when it cannot be created. Close it with vorn_closeinifile. */
+ * in memory; null when it cannot be created, also when a link, a pipe, a
+ * device or a directory stands at the name. Close it with vorn_closeinifile. */
 IniFile    *vorn_createinifile_internal(const char *path, int no_sections);
 /* vorn_openinifile_internal(path, 0). */
 IniFile    *vorn_openinifile(const char *path);
@@ -181,8 +184,9 @@ IniFile    *vorn_openinifile(const char *path);
  * no-sections mode (no_sections non-zero), which returns null. Null too when
  * the file cannot be read, or when it is rejected with a message on standard
  * error: a key line before the first header (except in no-sections mode), a
- * line without "=" or a NUL byte. A header cut off at the end is a warning
- * only, and the section it began is dropped. Texts longer
+ * line without "=" or a NUL byte; a pipe, a device, a directory or a file
+ * over 1 GiB at the name (never waited on). A header cut off at the end is a
+ * warning only, and the section it began is dropped. Texts longer
  * than 1023 characters are cut. Close the result with vorn_closeinifile. */
 IniFile    *vorn_openinifile_internal(const char *path, int no_sections);
 /* Releases the file and everything it holds; changes not written are lost.
@@ -283,7 +287,8 @@ const char *vorn_getconfig_str(const char *key);
 int         vorn_getconfig_bool(const char *key);
 /* The value read as a decimal integer (strtol); 0 when null or not a number. */
 int         vorn_getconfig_int(const char *key);
-/* The value read as a number (strtod); 0.0 when null or not a number. */
+/* The value read as a number (strtod) with a decimal point, whatever the
+ * program's locale; 0.0 when null or not a number. */
 double      vorn_getconfig_float(const char *key);
 /* 1 when key has an entry, storing its value (null when it has none) in
  * *value; else 0 with null stored. Tells "--name" given without a value
@@ -301,7 +306,8 @@ int         vorn_writeconfig(const char *path);
  * name and value. A letter belongs to the first option registered with it:
  * a later option asking for it keeps its long name only, with a warning on
  * standard error. The letters h, v, u and t always mean help, version,
- * update, trovek. description is kept, not copied: it must live as long as
+ * update, trovek, and "?" and ":" are the parser's own: a game's option asking
+ * for one keeps its long name only, with the same warning. description is kept, not copied: it must live as long as
  * the process. Nothing happens after 255 options, and for a name already
  * registered (with a warning). */
 void        vorn_registeroption_as(const char *name, char letter, const char *description, int kind);

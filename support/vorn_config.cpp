@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <ctype.h>
 #include <getopt.h>
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -242,10 +243,17 @@ int vorn_getconfig_int(const char *key)
     return text ? (int)strtol(text, NULL, 10) : 0;
 }
 
+/* Numbers in files and on command lines are written with a decimal point,
+ * whatever locale the game has chosen for its own texts. */
 double vorn_getconfig_float(const char *key)
 {
+    static locale_t c_numbers;
     const char *text = vorn_getconfig_str(key);
-    return text ? strtod(text, NULL) : 0.0;
+    if (!text)
+        return 0.0;
+    if (!c_numbers)
+        c_numbers = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    return c_numbers ? strtod_l(text, NULL, c_numbers) : strtod(text, NULL);
 }
 
 int vorn_getconfig_optstr(const char *key, const char **value)
@@ -345,8 +353,26 @@ static int option_letter(int i)
     return option_table[i].val < FIRST_LETTERLESS_CODE ? option_table[i].val : 0;
 }
 
+/* The owner of a letter the parser keeps for itself, or none: "?" and ":"
+ * are its answers for an unknown option and a missing argument, and the
+ * library acts on the standard options' letters whoever registers them. */
+static const char *reserved_letter_owner(char letter, const char *name)
+{
+    static const struct {
+        char letter;
+        const char *option;
+    } library_letters[] = {{'h', "help"}, {'v', "version"}, {'u', "update"}, {'t', "trovek"}};
+    if (letter == '?' || letter == ':')
+        return "the option parser";
+    for (const auto &entry : library_letters)
+        if (letter == entry.letter && strcmp(name, entry.option) != 0)
+            return entry.option;
+    return NULL;
+}
+
 /* A name registered before refuses the new option; a letter registered before
- * stays with its first owner and the new option gets none. */
+ * stays with its first owner and the new option gets none, and so does a
+ * letter the parser keeps for itself. */
 void vorn_registeroption_as(const char *name, char letter, const char *description, int kind)
 {
     if (option_count >= MAX_OPTIONS || !name)
@@ -367,14 +393,22 @@ void vorn_registeroption_as(const char *name, char letter, const char *descripti
         perror("vorn_registeroption_as");
         return;
     }
+    const char *reserved_for = letter != 0 ? reserved_letter_owner(letter, name) : NULL;
     if (letter_owner >= 0)
         fprintf(stderr, "WARNING: Option -%c already belongs to --%s, --%s has no short form\n",
                 letter, option_table[letter_owner].name, name);
+    else if (reserved_for && strchr("?:", letter))
+        fprintf(stderr, "WARNING: Option -%c already belongs to %s, --%s has no short form\n",
+                letter, reserved_for, name);
+    else if (reserved_for)
+        fprintf(stderr, "WARNING: Option -%c already belongs to --%s, --%s has no short form\n",
+                letter, reserved_for, name);
     struct option *slot = &option_table[option_count];
     slot->name = copy;
     slot->has_arg = (kind == 1 || kind == 2) ? 1 : 0;
     slot->flag = NULL;
-    slot->val = letter != 0 && letter_owner < 0 ? letter : FIRST_LETTERLESS_CODE + option_count;
+    int letter_is_free = letter != 0 && letter_owner < 0 && !reserved_for;
+    slot->val = letter_is_free ? letter : FIRST_LETTERLESS_CODE + option_count;
     takes_optional_argument[option_count] = kind == 2;
     option_description[option_count] = description;
     option_count++;

@@ -19,6 +19,7 @@
  * abort in its own cleanup takes the short path. A watchdog (alarm) cuts
  * short a cleanup that never returns. */
 #include "vorn.h"
+#include "vorn_file.h"
 #include "vorn_maker.h"
 #include "vorn_text.h"
 
@@ -499,24 +500,62 @@ static void write_report(int fd, int signal_number, void *const *frames, int fra
     }
 }
 
-/* A report of a crash (an abort or a fault: it starts with an empty line and
- * "BUG!") is renamed to stack-trace.txt.1 before a new report is written, so
- * that a hang-up or a quit afterwards cannot wipe it. Reports of a hang-up or
- * a quit are simply replaced. */
-static void keep_crash_report(const char *path)
+/* Opens the report file at path for a new report, and returns its
+ * descriptor or -1. A report of a crash (an abort or a fault: it starts with
+ * an empty line and "BUG!") is renamed to stack-trace.txt.1 first, so that a
+ * hang-up or a quit afterwards cannot wipe it; reports of a hang-up or a
+ * quit are simply replaced. Nothing at the name is trusted: a link, a pipe or
+ * a directory there is never written through or waited on, and a crash
+ * report that cannot be kept is never overwritten. The new report then goes
+ * to a fresh name beside it ("stack-trace.txt.new", ".new.2", ...), which
+ * replaces path, so that the support tool is given the report written. */
+static int open_report_file(char *path, size_t size)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    char start[5];
-    ssize_t n = read(fd, start, sizeof start);
-    close(fd);
-    if (n != (ssize_t)sizeof start || memcmp(start, "\nBUG!", sizeof start) != 0)
-        return;
-    static char kept_path[PATH_SIZE + sizeof KEPT_REPORT_SUFFIX];
-    vorn_text_copy(kept_path, sizeof kept_path, path);
-    vorn_text_append(kept_path, sizeof kept_path, KEPT_REPORT_SUFFIX);
-    rename(path, kept_path);
+    enum { FRESH_NAMES = 100 };
+    static const char FRESH_SUFFIX[] = ".new";
+    int may_replace = 1;
+    int fd = vorn_file_open_read(path, -1, VORN_FILE_NOFOLLOW);
+    if (fd >= 0) {
+        char start[5];
+        ssize_t n = read(fd, start, sizeof start);
+        close(fd);
+        if (n == (ssize_t)sizeof start && memcmp(start, "\nBUG!", sizeof start) == 0) {
+            static char kept_path[PATH_SIZE + sizeof KEPT_REPORT_SUFFIX];
+            vorn_text_copy(kept_path, sizeof kept_path, path);
+            vorn_text_append(kept_path, sizeof kept_path, KEPT_REPORT_SUFFIX);
+            may_replace = rename(path, kept_path) == 0;
+        }
+    }
+    fd = may_replace ? vorn_file_create(path, 0644, VORN_FILE_TRUNCATE) : -1;
+    if (fd >= 0 || (may_replace && errno != ELOOP && errno != EISDIR && errno != EINVAL))
+        return fd; // written at the name, or no file can be made there at all
+
+    static char fresh[PATH_SIZE];
+    size_t length = strlen(path);
+    if (length + sizeof FRESH_SUFFIX + 4 > sizeof fresh || length + sizeof FRESH_SUFFIX + 4 > size)
+        return -1;
+    for (int number = 1; number <= FRESH_NAMES; number++) {
+        vorn_text_copy(fresh, sizeof fresh, path);
+        vorn_text_append(fresh, sizeof fresh, FRESH_SUFFIX);
+        if (number > 1) {
+            char digits[5] = {'.', 0, 0, 0, 0};
+            int at = 1;
+            if (number >= 100)
+                digits[at++] = (char)('0' + number / 100);
+            if (number >= 10)
+                digits[at++] = (char)('0' + number / 10 % 10);
+            digits[at] = (char)('0' + number % 10);
+            vorn_text_append(fresh, sizeof fresh, digits);
+        }
+        fd = vorn_file_create(fresh, 0644, VORN_FILE_EXCLUSIVE);
+        if (fd >= 0) {
+            vorn_text_copy(path, size, fresh);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
 }
 
 /* Sets the report path (stack-trace.txt in the preference path, when that
@@ -528,9 +567,8 @@ static int open_report(void)
     if (prefs[0] != '\0' && strlen(prefs) + sizeof REPORT_NAME <= sizeof report_path) {
         vorn_text_copy(report_path, sizeof report_path, prefs);
         vorn_text_append(report_path, sizeof report_path, REPORT_NAME);
-        keep_crash_report(report_path);
     }
-    return report_path[0] ? open(report_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    return report_path[0] ? open_report_file(report_path, sizeof report_path) : -1;
 }
 
 static void crash_signal_handler(int signal_number, siginfo_t *, void *context);

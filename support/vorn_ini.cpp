@@ -11,15 +11,20 @@
  * (vorn_ini_parse.cpp) and the checked writer (vorn_ini_write.cpp).
  */
 #include "vorn.h"
+#include "vorn_file.h"
 #include "vorn_index.h"
 #include "vorn_ini_internal.h"
 #include "vorn_ini_records.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+/* Larger is no settings file but a mistake, and would fill the memory. */
+enum { INI_MAX_FILE_SIZE = 1024 * 1024 * 1024 };
 
 IniFile *vorn_createinifile(const char *path)
 {
@@ -33,12 +38,13 @@ IniFile *vorn_createinifile_internal(const char *path, int no_sections)
     IniFile *file = vorn_ini_new_in_memory(path, no_sections);
     if (!file)
         return NULL;
-    FILE *output = fopen(path, "wb");
-    if (!output) {
+    /* never through a link at the name, nor into a pipe or a device */
+    int fd = vorn_file_create(path, 0666, VORN_FILE_TRUNCATE);
+    if (fd < 0) {
         ini_free_file(file);
         return NULL;
     }
-    fclose(output);
+    close(fd);
     return file;
 }
 
@@ -64,9 +70,15 @@ IniFile *vorn_openinifile_internal(const char *path, int no_sections)
     IniFile *file = ini_new_file(path, no_sections);
     if (!file)
         return NULL;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    /* only a regular file: a pipe or a device is never waited on */
+    int fd = vorn_file_open_read(path, INI_MAX_FILE_SIZE, 0);
     if (fd < 0) {
+        int error = errno;
         free(file);
+        if (error == EISDIR || error == EINVAL || error == EFBIG) {
+            fprintf(stderr, "INI: cannot read %s: %s\n", path, vorn_file_error_text(error));
+            return NULL;
+        }
         if (access(path, F_OK) == 0)
             return NULL; /* there, but not for us to read */
         if (no_sections)
@@ -139,11 +151,14 @@ int vorn_putinistring(IniFile *file, const char *section_name, const char *key, 
     line->hash = key_hash;
     IniGroup *group = section ? section->group : NULL;
     if (!section) {
+        /* a null name in normal mode: an unnamed section of its own each
+         * time, written as lines without a header; it joins no group */
         section = ini_make_section(file, 0, name.text, name.length);
-        if (section && file->grouped)
+        int grouped = file->grouped && name.text;
+        if (section && grouped)
             group = ini_make_group(file, 0, vorn_name_hash(name.text, name.length));
-        int made = section && (!file->grouped || (group && vorn_index_make_room(&file->groups, 1) &&
-                                                  ini_make_key_room(file, group, 1)));
+        int made = section && (!grouped || (group && vorn_index_make_room(&file->groups, 1) &&
+                                            ini_make_key_room(file, group, 1)));
         if (!made) {
             if (group) /* the others report themselves */
                 perror("malloc");

@@ -62,10 +62,8 @@ const char *ini_unstorable_part(const IniFile *file, const char *section_name, c
         return "the file cannot hold this key";
     if (value && !ini_reads_back(VALUE_TEXT, value))
         return "the file cannot hold its value";
-    if (file->no_sections)
-        return NULL; /* the section name is not looked at */
-    if (!section_name)
-        return "a key needs a named section in this file";
+    if (file->no_sections || !section_name)
+        return NULL; /* no name to carry back */
     if (!ini_reads_back(SECTION_NAME_TEXT, section_name))
         return "the file cannot hold its section name";
     return NULL;

@@ -15,6 +15,8 @@
 #include <elfutils/libdwfl.h>
 #include <libelf.h>
 
+#include "vorn_file.h"
+
 #include <ctype.h>
 #include <cxxabi.h>
 #include <dwarf.h>
@@ -32,6 +34,7 @@ enum {
     MAX_BINARIES = 256,
     MAX_DEBUG_DIRS = 16,
     LINE_SIZE = 8192,
+    MAX_REPORT_SIZE = 16 * 1024 * 1024, // a report is a few kilobytes
     PATH_SIZE = 4096,
     BUILD_ID_TEXT_SIZE = 129, // 64 bytes in hex and the terminator
 };
@@ -132,9 +135,13 @@ static void parse_module(const char *line)
  * has. */
 static bool read_report(const char *path)
 {
-    FILE *in = fopen(path, "r");
-    if (in == NULL)
+    int fd = vorn_file_open_read(path, MAX_REPORT_SIZE, 0);
+    FILE *in = fd >= 0 ? fdopen(fd, "r") : NULL;
+    if (in == NULL) {
+        if (fd >= 0)
+            close(fd);
         return false;
+    }
     enum {
         BEFORE_DUMP,
         DUMP_OPENS,
@@ -186,19 +193,27 @@ static bool read_report(const char *path)
     return true;
 }
 
-/* True for a regular file that can be read. A report names files, and a
- * device or a pipe must not be opened for one. */
-static bool readable_file(const char *path)
+/* A descriptor for a file a report names, or -1: only a regular file is
+ * opened, never a device, and a pipe is never waited on. */
+static int open_named_file(const char *path)
 {
-    struct stat status;
-    return stat(path, &status) == 0 && S_ISREG(status.st_mode) && access(path, R_OK) == 0;
+    return vorn_file_open_read(path, -1, 0);
+}
+
+static bool is_regular_file(const char *path)
+{
+    int fd = open_named_file(path);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
 }
 
 /* The GNU build-id of an ELF file in lower-case hex; false when the file
  * cannot be read or has none. */
 static bool file_build_id(const char *path, char *text, size_t size)
 {
-    int fd = readable_file(path) ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+    int fd = open_named_file(path);
     if (fd < 0)
         return false;
     bool found = false;
@@ -225,7 +240,7 @@ static bool find_in_store(const char *dir, const char *id, char *file, size_t si
         char candidate[PATH_SIZE];
         if (snprintf(candidate, sizeof candidate, layout, dir, id, id + 2) >= (int)sizeof candidate)
             continue;
-        if (readable_file(candidate)) {
+        if (is_regular_file(candidate)) {
             copy_text(file, size, candidate);
             return true;
         }
@@ -256,14 +271,92 @@ static void find_module_file(ReportModule *module)
             return;
     }
     char own_id[BUILD_ID_TEXT_SIZE];
-    if (module->path[0] == '/' && readable_file(module->path) &&
-        (id[0] == '\0' ||
-         (file_build_id(module->path, own_id, sizeof own_id) && strcmp(own_id, id) == 0))) {
+    if (module->path[0] == '/' &&
+        (id[0] == '\0' ? is_regular_file(module->path)
+                        : file_build_id(module->path, own_id, sizeof own_id) &&
+                              strcmp(own_id, id) == 0)) {
         copy_text(module->file, sizeof module->file, module->path);
         return;
     }
     fprintf(stderr, "%s: no file with build-id %s for %s; name its binary on the command line\n",
             PROGRAM, id[0] ? id : "(none)", module->path);
+}
+
+/* Opens a candidate for a module's separate debug file: a regular file,
+ * other than the module's own, of the module's build when that is known.
+ * Its name goes to *found (for libdwfl to free). */
+static int open_debug_candidate(const char *path, const char *module_file, const unsigned char *id,
+                                int id_length, char **found)
+{
+    if (module_file != NULL && strcmp(path, module_file) == 0)
+        return -1;
+    int fd = open_named_file(path);
+    if (fd < 0)
+        return -1;
+    if (id_length > 0) {
+        Elf *elf = elf_begin(fd, ELF_C_READ_MMAP, NULL);
+        const void *their_id;
+        ssize_t length = elf ? dwelf_elf_gnu_build_id(elf, &their_id) : -1;
+        bool same = length == id_length && memcmp(their_id, id, (size_t)id_length) == 0;
+        elf_end(elf);
+        if (!same) {
+            close(fd);
+            return -1;
+        }
+    }
+    *found = strdup(path);
+    return fd;
+}
+
+/* libdwfl's search for a module's separate debug information, with every
+ * candidate opened as above: by build-id under /usr/lib/debug/.build-id,
+ * then the file its .gnu_debuglink names, beside the module, in .debug
+ * there and under /usr/lib/debug. */
+static int find_debug_file(Dwfl_Module *module, void **, const char *, Dwarf_Addr,
+                           const char *file_name, const char *debuglink_file, GElf_Word,
+                           char **debuginfo_file_name)
+{
+    const unsigned char *id = NULL;
+    GElf_Addr id_address;
+    int id_length = dwfl_module_build_id(module, &id, &id_address);
+    char path[PATH_SIZE];
+    if (id_length > 1) {
+        int used = snprintf(path, sizeof path, "%s/%02x/", DEBUG_BUILD_ID_DIR, id[0]);
+        for (int i = 1; i < id_length && used + 3 < (int)sizeof path; i++)
+            used += snprintf(path + used, sizeof path - (size_t)used, "%02x", id[i]);
+        if (used + sizeof ".debug" <= sizeof path) {
+            copy_text(path + used, sizeof path - (size_t)used, ".debug");
+            int fd = open_debug_candidate(path, file_name, id, id_length, debuginfo_file_name);
+            if (fd >= 0)
+                return fd;
+        }
+    }
+    if (debuglink_file == NULL || file_name == NULL)
+        return -1;
+    char directory[PATH_SIZE];
+    copy_text(directory, sizeof directory, file_name);
+    char *slash = strrchr(directory, '/');
+    if (slash != NULL)
+        slash[slash == directory ? 1 : 0] = '\0';
+    else
+        copy_text(directory, sizeof directory, ".");
+    const char *forms[] = {"%s/%s", "%s/.debug/%s", "/usr/lib/debug%s/%s"};
+    for (const char *form : forms) {
+        int n = snprintf(path, sizeof path, form, directory, debuglink_file);
+        if (n < 0 || (size_t)n >= sizeof path)
+            continue;
+        int fd = open_debug_candidate(path, file_name, id_length > 0 ? id : NULL,
+                                      id_length > 0 ? id_length : 0, debuginfo_file_name);
+        if (fd >= 0)
+            return fd;
+    }
+    return -1;
+}
+
+/* Every module is reported with its file already open. */
+static int find_no_elf(Dwfl_Module *, void **, const char *, Dwarf_Addr, char **, Elf **)
+{
+    return -1;
 }
 
 /* The module of the report that an address lies in: the one with the
@@ -481,12 +574,11 @@ int main(int argc, char **argv)
             fprintf(stderr, "%s: %s has no build-id; ignored\n", PROGRAM, argv[i]);
     }
 
-    static char *debuginfo_path = NULL; // the default: beside the file and /usr/lib/debug
     static const Dwfl_Callbacks callbacks = {
-        .find_elf = dwfl_build_id_find_elf,
-        .find_debuginfo = dwfl_standard_find_debuginfo,
+        .find_elf = find_no_elf,
+        .find_debuginfo = find_debug_file,
         .section_address = dwfl_offline_section_address,
-        .debuginfo_path = &debuginfo_path,
+        .debuginfo_path = NULL,
     };
     Dwfl *dwfl = dwfl_begin(&callbacks);
     if (dwfl != NULL) {
@@ -494,14 +586,20 @@ int main(int argc, char **argv)
         for (int i = 0; i < report.module_count; i++) {
             ReportModule *module = &report.modules[i];
             find_module_file(module);
-            if (module->file[0] != '\0' && dwfl_report_elf(dwfl, module->path, module->file, -1,
-                                                           module->load_address, false) == NULL)
+            // Opened here, as a regular file; libdwfl takes the descriptor.
+            int fd = module->file[0] != '\0' ? open_named_file(module->file) : -1;
+            if (fd >= 0 && dwfl_report_elf(dwfl, module->path, module->file, fd,
+                                           module->load_address, false) == NULL)
                 fprintf(stderr, "%s: %s: %s\n", PROGRAM, module->file, dwfl_errmsg(-1));
         }
         // Without a module list the named binaries are taken where they
         // were linked to lie; that is right for fixed-address executables.
-        for (int i = 0; report.module_count == 0 && i < binary_count; i++)
-            dwfl_report_elf(dwfl, binaries[i].path, binaries[i].path, -1, 0, false);
+        for (int i = 0; report.module_count == 0 && i < binary_count; i++) {
+            int fd = open_named_file(binaries[i].path);
+            if (fd >= 0 && dwfl_report_elf(dwfl, binaries[i].path, binaries[i].path, fd, 0,
+                                           false) == NULL)
+                close(fd);
+        }
         dwfl_report_end(dwfl, NULL, NULL);
     }
     for (int i = 0; i < report.address_count; i++)

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
+#include <cerrno>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -489,6 +491,62 @@ TEST(Game, ThatEndsAtOnceBringsTheWindowBackWithItsLastWords)
         }
         remove_tree(s.root);
     }
+}
+
+// The log's name is not trusted when the last run's log cannot be kept: a
+// link there is never followed, and the game's output goes to standard error.
+TEST(Game, ItsLogIsNeverWrittenThroughALink)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    write_recording_stub(s.bin + "/tharnax", s.log, 1, "echo 'the last words' >&2");
+    const std::string log = s.prefs + "/last-run.log", bashrc = s.home + "/.bashrc";
+    write_file(bashrc, "alias ls='ls -F'\n");
+    ASSERT_EQ(symlink(bashrc.c_str(), log.c_str()), 0);
+    mkdir((log + ".1").c_str(), 0755); // the old log cannot be kept
+    write_file(log + ".1/kept", "");
+    ChildResult r = run_in_child(
+        [&] {
+            show_window_for_play(" --rend_glide", false);
+            run_action(0);
+        },
+        actions_env(s));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(bashrc), "alias ls='ls -F'\n");
+    EXPECT_NE(r.out.find("message: Tharnax ended at once (status 1).\n\nIts output went to the "
+                         "launcher's standard error."),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("tharnaxlaunch: cannot create " + log + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the last words"), std::string::npos) << r.err;
+    remove_tree(s.root);
+}
+
+// A log that cannot take the game's output (a full disk, a quota, a size
+// limit) is said to be so in the system's words, not taken for silence. A
+// file size limit stands in for the full disk here.
+TEST(Game, ALogThatCannotBeWrittenIsSaidToBeSo)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    write_recording_stub(s.bin + "/tharnax", s.root + "/unwritten.log", 127,
+                         "echo 'the last words' >&2");
+    const std::string log = s.prefs + "/last-run.log";
+    ChildResult r = run_in_child(
+        [&] {
+            show_window_for_play(" --rend_glide", false);
+            signal(SIGXFSZ, SIG_IGN); // a write past the limit fails, as on a full disk
+            struct rlimit none = {0, 0};
+            setrlimit(RLIMIT_FSIZE, &none);
+            run_action(0);
+        },
+        actions_env(s));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("message: Tharnax ended at once (status 127).\n\nIts output cannot be "
+                         "written to " +
+                         log + ": " + strerror(EFBIG) + "\n"),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(read_file(log), "");
+    remove_tree(s.root);
 }
 
 // A game still running when the watch is over keeps running in a session of

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +72,31 @@ bool is_directory(const std::string &path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// ".damaged", then ".damaged.1" and on: count names in all.
+std::vector<std::string> numbered_copies(int count)
+{
+    std::vector<std::string> endings;
+    for (int i = 0; i < count; i++)
+        endings.push_back(i == 0 ? ".damaged" : ".damaged." + std::to_string(i));
+    return endings;
+}
+
+// Set in a child: the launcher's look at a copy's name comes too early and
+// finds it free, as it would just before another launcher recovering the
+// same damaged file puts its copy there.
+bool copy_names_look_free;
+
 } // namespace
+
+extern "C" int lstat(const char *__restrict path, struct stat *__restrict info) noexcept
+{
+    size_t length = strlen(path);
+    if (copy_names_look_free && length > 8 && strcmp(path + length - 8, ".damaged") == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    return fstatat(AT_FDCWD, path, info, AT_SYMLINK_NOFOLLOW);
+}
 
 TEST(SettingsFile, DamagedFileIsKeptAndTheLauncherStartsAfresh)
 {
@@ -85,6 +112,7 @@ TEST(SettingsFile, DamagedFileIsKeptAndTheLauncherStartsAfresh)
         {"binary bytes", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff", 17), {}, ".damaged"},
         {"a directory", kDirectory, {}, ".damaged"},
         {"earlier copies stay as they are", "windowed\n", {".damaged", ".damaged.1"}, ".damaged.2"},
+        {"a thousand earlier copies", "windowed\n", numbered_copies(1000), ".damaged.1000"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,6 +146,72 @@ TEST(SettingsFile, DamagedFileIsKeptAndTheLauncherStartsAfresh)
         EXPECT_TRUE(file_exists(s.settings) && !is_directory(s.settings));
         EXPECT_EQ(read_file(s.settings), "");
         EXPECT_EQ(wait_for_file(s.log), "<--rend_glide> \n");
+        remove_tree(s.root);
+    }
+}
+
+// Two launchers recover the same damaged file at once: the copy the other
+// one kept is never replaced by this one's (nor by the empty file it starts
+// afresh with).
+TEST(SettingsFile, ACopyAnotherLauncherKeptIsNeverReplaced)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    write_file(s.settings, "windowed\n");
+    write_file(s.settings + ".damaged", "the other launcher's copy");
+    ChildResult r = run_in_child(
+        [] {
+            copy_names_look_free = true;
+            start_with_window();
+            run_action(0);
+        },
+        launcher_env(s));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "message: Your launcher settings could not be read and have been set "
+                     "back to their defaults.\nThe old settings file is now\n" +
+                         s.settings + ".damaged.1\n")
+        << r.err;
+    EXPECT_EQ(read_file(s.settings + ".damaged"), "the other launcher's copy");
+    EXPECT_EQ(read_file(s.settings + ".damaged.1"), "windowed\n");
+    remove_tree(s.root);
+}
+
+// A pipe or a device at the settings file's name is no settings file: the
+// launcher neither waits on it nor reads it without end, and runs on its
+// defaults, held in memory.
+TEST(SettingsFile, ANameThatIsNoFileIsNeverWaitedOn)
+{
+    struct Case {
+        const char *what;
+        void (*prepare)(const LauncherSandbox &);
+    } cases[] = {
+        {"a pipe", [](const LauncherSandbox &s) { mkfifo(s.settings.c_str(), 0644); }},
+        {"a link to an endless device",
+         [](const LauncherSandbox &s) { ASSERT_EQ(symlink("/dev/zero", s.settings.c_str()), 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LauncherSandbox s = make_launcher_sandbox();
+        c.prepare(s);
+        const std::set<std::string> before = names_in(s.prefs);
+        ChildResult r = run_in_child(
+            [] {
+                start_with_window();
+                run_action(0);
+            },
+            launcher_env(s), 10);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(messages(r.out), "message: Your launcher settings cannot be saved to\n" +
+                                       s.settings +
+                                       "\nThe launcher starts with its default settings.\n")
+            << r.err;
+        EXPECT_NE(r.err.find("INI: cannot read " + s.settings + ": Not a regular file\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(wait_for_file(s.log), "<--rend_glide> \n");
+        std::set<std::string> after = names_in(s.prefs);
+        after.erase("last-run.log");
+        EXPECT_EQ(after, before) << "nothing is created, moved or removed";
         remove_tree(s.root);
     }
 }

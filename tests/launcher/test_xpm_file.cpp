@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -66,6 +68,44 @@ TEST(XpmFile, WellFormedAndRefused)
             EXPECT_EQ(got, std::vector<std::string>{"<refused>"}) << c.what;
     }
     EXPECT_EQ(read_xpm_strings((dir + "/missing.xpm").c_str()), nullptr);
+    remove_tree(dir);
+}
+
+// A picture's name may stand for anything: only a regular file of a sane
+// size is read, and nothing else is waited on or read without end.
+TEST(XpmFile, OnlyARegularFileOfASaneSizeIsRead)
+{
+    std::string dir = make_temp_dir();
+    const std::string good = dir + "/good.xpm";
+    write_file(good, kHead + "\"1 1 1 1\",\"a c #000000\",\"a\"};\n");
+    struct Case {
+        const char *what;
+        std::string path;
+        bool accepted;
+    } cases[] = {
+        {"a link to a picture", dir + "/link.xpm", true},
+        {"a pipe", dir + "/pipe.xpm", false},
+        {"a link to an endless device", dir + "/zero.xpm", false},
+        {"a directory", dir, false},
+        {"larger than any picture of ours", dir + "/huge.xpm", false},
+    };
+    ASSERT_EQ(symlink(good.c_str(), (dir + "/link.xpm").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe.xpm").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.xpm").c_str()), 0);
+    write_file(dir + "/huge.xpm", kHead + "\"1 1 1 1\",\"a c #000000\",\"a\"};\n");
+    ASSERT_EQ(truncate((dir + "/huge.xpm").c_str(), 64 * 1024 * 1024 + 1), 0); // sparse
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildResult r = run_in_child(
+            [&] {
+                char **strings = read_xpm_strings(c.path.c_str());
+                printf("%s\n", strings ? "read" : "refused");
+                free_xpm_strings(strings);
+            },
+            {}, 5);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.out, c.accepted ? "read\n" : "refused\n");
+    }
     remove_tree(dir);
 }
 

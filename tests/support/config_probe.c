@@ -4,9 +4,11 @@
  *   PROBE_OWN_OPTIONS  register the standard options and two of its own
  *   PROBE_NULL_EXTRA   no extra usage text (default "1.4.0")
  *   PROBE_KEYS         comma-separated keys whose values are printed
- *   PROBE_WRITE        write the configuration to the preference directory */
+ *   PROBE_WRITE        write the configuration to the preference directory
+ *   PROBE_LOCALE       take the locale of the environment, as many games do */
 #include "vorn.h"
 
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,6 +35,8 @@ int main(int argc, char **argv)
     char **rest;
     char *key;
 
+    if (getenv("PROBE_LOCALE"))
+        setlocale(LC_ALL, "");
     vorn_setgamename(env_or("PROBE_NAME", "tharnax"), "1.4.0", "Tharnax launcher for Linux");
     if (getenv("PROBE_OWN_OPTIONS")) {
         vorn_register_stdoptions();

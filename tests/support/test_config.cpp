@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -260,6 +261,46 @@ TEST(Configuration, DefaultValueAndTypedGetters)
     remove_tree(h.root);
 }
 
+// A pipe or a device where a profile is expected is passed over at once,
+// with a line naming it; the other profiles still count.
+TEST(Profiles, ANameThatIsNoFileIsNeverWaitedOn)
+{
+    Home h = make_home();
+    ASSERT_EQ(mkfifo((h.home + "/.vorn/userprofile.txt").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", (h.data + "/userprofile.txt").c_str()), 0);
+    write_file(h.prefs + "/userprofile.txt", "speed=3\n");
+    ChildResult r = run_program({CONFIG_PROBE}, [&] {
+        EnvChanges env = home_env(h);
+        env.push_back("PROBE_KEYS=speed");
+        return env;
+    }(), "", 5);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, "speed: str=[3] bool=1 int=3 float=3 optstr=1\nargs:\n");
+    EXPECT_EQ(r.err, "INI: cannot read " + h.home + "/.vorn/userprofile.txt: Not a regular file\n" +
+                         "INI: cannot read " + h.data + "/userprofile.txt: Not a regular file\n");
+    remove_tree(h.root);
+}
+
+// A game that takes the player's locale, German here, reads the numbers of
+// its profile as they are written, with a decimal point.
+TEST(Configuration, NumbersReadTheSameInEveryLocale)
+{
+    Home h = make_home();
+    const std::string locales = h.root + "/locales";
+    mkdir(locales.c_str(), 0755);
+    ChildResult made = run_program(
+        {"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"}, {}, "", 120);
+    ASSERT_EQ(made.exit_code, 0) << "cannot make the locale de_DE.UTF-8 (Debian's locales "
+                                    "package holds its source): "
+                                 << made.err;
+    write_file(h.home + "/.vorn/userprofile.txt", "gamma=2.2\n");
+    ChildResult r = run_probe(
+        h, {}, {"PROBE_LOCALE=1", "PROBE_KEYS=gamma", "LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"});
+    // The probe prints in the game's locale: a decimal comma.
+    EXPECT_EQ(r.out, "gamma: str=[2.2] bool=1 int=2 float=2,2 optstr=1\nargs:\n") << r.err;
+    remove_tree(h.root);
+}
+
 TEST(Configuration, WriteAndReadBack)
 {
     Home h = make_home();
@@ -426,6 +467,48 @@ void register_game_options()
 }
 
 } // namespace
+
+// "?" and ":" are the parser's answers for an unknown option and a missing
+// argument, and the library acts on -h, -v, -u and -t whoever registered
+// them: a game's option asking for one keeps its long name only.
+TEST(Options, TheParsersOwnLettersStayItsOwn)
+{
+    auto register_options = [] {
+        vorn_registeroption_as("query", '?', nullptr, 0);
+        vorn_registeroption_as("colon", ':', nullptr, 0);
+        vorn_registeroption_as("hint", 'h', nullptr, 0);
+        vorn_registeroption_as("verbose", 'v', nullptr, 0);
+        vorn_registeroption_as("undo", 'u', nullptr, 0);
+        vorn_registeroption_as("turbo", 't', nullptr, 0);
+    };
+    auto parse = [&](std::vector<const char *> args) {
+        return run_in_child([&] {
+            register_options();
+            args.insert(args.begin(), "game");
+            args.push_back(nullptr);
+            vorn_parseargs((int)args.size() - 1, (char **)args.data(), nullptr);
+            for (const char *key : {"query", "colon", "hint", "verbose", "undo", "turbo"})
+                if (vorn_getconfig_optstr(key, nullptr))
+                    printf("%s ", key);
+            printf("parsed\n");
+        });
+    };
+    ChildResult all = parse({"--query", "--colon", "--hint", "--verbose", "--undo", "--turbo"});
+    EXPECT_EQ(all.exit_code, 0);
+    EXPECT_EQ(all.out, "query colon hint verbose undo turbo parsed\n");
+    EXPECT_EQ(all.err,
+              "WARNING: Option -? already belongs to the option parser, --query has no short form\n"
+              "WARNING: Option -: already belongs to the option parser, --colon has no short form\n"
+              "WARNING: Option -h already belongs to --help, --hint has no short form\n"
+              "WARNING: Option -v already belongs to --version, --verbose has no short form\n"
+              "WARNING: Option -u already belongs to --update, --undo has no short form\n"
+              "WARNING: Option -t already belongs to --trovek, --turbo has no short form\n");
+    // An unknown option is one, and ends in the usage text.
+    ChildResult unknown = parse({"--bogus"});
+    EXPECT_EQ(unknown.exit_code, 0);
+    EXPECT_NE(unknown.out.find("Usage: game [options]\n"), std::string::npos) << unknown.out;
+    EXPECT_EQ(unknown.out.find("parsed"), std::string::npos) << unknown.out;
+}
 
 TEST(Options, EachOptionIsToldApartByItsOwnEntry)
 {

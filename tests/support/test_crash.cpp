@@ -178,6 +178,68 @@ TEST(CrashReport, ALaterReportNeverWipesTheLastCrash)
     remove_tree(s.root);
 }
 
+// What stands at the report's name is not trusted: a link is never written
+// through, a pipe never waited on, and a crash report that cannot be kept
+// as stack-trace.txt.1 stays. The report then goes to a fresh name beside
+// it, and the support tool is given that one.
+TEST(CrashReport, ATrapAtTheReportsNameIsNeitherWrittenThroughNorWaitedOn)
+{
+    struct Case {
+        const char *what;
+        void (*prepare)(const Sandbox &);
+        const char *written_to; // ending after stack-trace.txt
+    } cases[] = {
+        {"a link to another file",
+         [](const Sandbox &s) {
+             write_file(s.home + "/.bashrc", "alias ls='ls -F'\n");
+             symlink((s.home + "/.bashrc").c_str(), s.report().c_str());
+         },
+         ".new"},
+        {"a dangling link", [](const Sandbox &s) { symlink((s.home + "/made").c_str(), s.report().c_str()); },
+         ".new"},
+        {"a pipe", [](const Sandbox &s) { mkfifo(s.report().c_str(), 0644); }, ".new"},
+        {"a directory", [](const Sandbox &s) { mkdir(s.report().c_str(), 0755); }, ".new"},
+        {"a crash report that cannot be kept",
+         [](const Sandbox &s) {
+             write_file(s.report(), "\nBUG! the last crash\n");
+             mkdir((s.report() + ".1").c_str(), 0755);
+         },
+         ".new"},
+        {"an earlier fresh report",
+         [](const Sandbox &s) {
+             mkfifo(s.report().c_str(), 0644);
+             write_file(s.report() + ".new", "\nBUG! the last crash\n");
+         },
+         ".new.2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox s = make_sandbox();
+        mkdir((s.home + "/.vorn").c_str(), 0755);
+        mkdir(s.prefs.c_str(), 0755);
+        c.prepare(s);
+        ChildResult r = run_game(s, {"segv"});
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, 42) << r.err;
+        const std::string written = s.report() + c.written_to;
+        std::vector<std::string> report = split_lines(read_file(written));
+        ASSERT_GE(report.size(), 2u) << r.err;
+        EXPECT_EQ(report[1], kSegvHead[1]);
+        EXPECT_EQ(read_file(s.log), product_arguments(s) + "<--stack_trace> <" + written + "> \n");
+        if (file_exists(s.home + "/.bashrc")) {
+            EXPECT_EQ(read_file(s.home + "/.bashrc"), "alias ls='ls -F'\n");
+        }
+        EXPECT_FALSE(file_exists(s.home + "/made"));
+        if (file_exists(s.report() + ".1")) {
+            EXPECT_EQ(read_file(s.report()), "\nBUG! the last crash\n");
+        }
+        if (strcmp(c.written_to, ".new.2") == 0) {
+            EXPECT_EQ(read_file(s.report() + ".new"), "\nBUG! the last crash\n");
+        }
+        remove_tree(s.root);
+    }
+}
+
 TEST(CrashReport, AbortWritesReportWithStackDump)
 {
     Sandbox s = make_sandbox();

@@ -391,7 +391,6 @@ const StoreCase store_cases[] = {
     {"empty key", 0, "s", "", "v", "the file cannot hold this key"},
     {"key too long", 0, "s", k1024, "v", "the file cannot hold this key"},
     {"bracket in a section name", 0, "a]b", "k", "v", "the file cannot hold its section name"},
-    {"no section in normal mode", 0, nullptr, "k", "v", "a key needs a named section in this file"},
 };
 
 TEST_F(Ini, PutStoresWhatReadsBackAndRefusesTheRest)
@@ -421,6 +420,31 @@ TEST_F(Ini, PutStoresWhatReadsBackAndRefusesTheRest)
         EXPECT_STREQ(vorn_getinistring(again, c.section, c.key.c_str()), c.value ? c.value : "");
         EXPECT_EQ(written(again), text);
     }
+}
+
+// A game that stores without a section name in a normal file gets each line
+// in an unnamed section of its own, written without a header: read as such
+// files are read, in no-sections mode, every line is there.
+TEST_F(Ini, NoSectionNameInANormalFileStoresHeaderlessLines)
+{
+    IniFile *file = load("");
+    ASSERT_NE(file, nullptr);
+    std::string messages = capture_stderr([&] {
+        EXPECT_EQ(vorn_putinistring(file, nullptr, "a", "1"), 1);
+        EXPECT_EQ(vorn_putinistring(file, nullptr, "a", "2"), 1);
+        EXPECT_EQ(vorn_putinistring(file, "s", "k", "v"), 1); // a named section still works
+        EXPECT_EQ(vorn_putinistring(file, nullptr, "b", nullptr), 1);
+    });
+    EXPECT_EQ(messages, "");
+    EXPECT_EQ(vorn_inihaschanged(file), 1);
+    EXPECT_EQ(vorn_getinistring(file, nullptr, "a"), nullptr); // no name matches no section
+    EXPECT_STREQ(vorn_getinistring(file, "s", "k"), "v");
+    const std::string text = written(file);
+    EXPECT_EQ(text, "a=1 \na=2 \n[s]\nk=v \nb= \n");
+    IniFile *again = load(text, 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_STREQ(vorn_getinistring(again, nullptr, "a"), "1");
+    EXPECT_STREQ(vorn_getinistring(again, nullptr, "b"), "");
 }
 
 TEST_F(Ini, RefusalNamesTheKeyOnOneLine)

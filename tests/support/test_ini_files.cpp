@@ -91,7 +91,6 @@ TEST_F(IniFiles, OpeningAMissingFileCreatesItInNormalModeOnly)
 
 TEST_F(IniFiles, AFileThatCannotBeReadIsNotReplaced)
 {
-    // a directory opens for reading but does not read
     mkdir(path.c_str(), 0755);
     ChildResult r = run_in_child([&] {
         if (vorn_openinifile(path.c_str()) != nullptr)
@@ -100,8 +99,42 @@ TEST_F(IniFiles, AFileThatCannotBeReadIsNotReplaced)
             _exit(2);
     });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "INI: cannot read " + path + ": Is a directory\n");
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"settings.ini"});
+}
+
+// What stands at an INI file's name is not trusted: a pipe or a device is
+// refused at once, never waited on or read without end, and a link is never
+// created or emptied through.
+TEST_F(IniFiles, OnlyARegularFileIsReadOrCreated)
+{
+    const std::string pipe = dir + "/pipe.ini", target = dir + "/target", link = dir + "/link.ini";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    write_file(target, "kept\n");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const std::string dangling = dir + "/dangling.ini", made = dir + "/made";
+    ASSERT_EQ(symlink(made.c_str(), dangling.c_str()), 0);
+    ChildResult r = run_in_child(
+        [&] {
+            if (vorn_openinifile(pipe.c_str()) != nullptr ||
+                vorn_openinifile_internal(pipe.c_str(), 1) != nullptr)
+                _exit(1);
+            if (vorn_openinifile("/dev/zero") != nullptr)
+                _exit(2);
+            if (vorn_createinifile(link.c_str()) != nullptr ||
+                vorn_createinifile(pipe.c_str()) != nullptr)
+                _exit(3);
+            if (vorn_openinifile(dangling.c_str()) != nullptr) // missing: it would be created
+                _exit(4);
+        },
+        {}, 5);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "INI: cannot read " + pipe + ": Not a regular file\n" +
+                         "INI: cannot read " + pipe + ": Not a regular file\n" +
+                         "INI: cannot read /dev/zero: Not a regular file\n");
+    EXPECT_EQ(read_file(target), "kept\n");
+    EXPECT_FALSE(file_exists(made));
 }
 
 // ---- writing ----------------------------------------------------------------

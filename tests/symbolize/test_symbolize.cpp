@@ -7,6 +7,7 @@
 
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,45 @@ TEST(Symbolize, FindsDebugFilesInTheNamedStores)
         EXPECT_EQ(top.function, "crash") << r.out;
         EXPECT_EQ(top.line, source_line("crashes here: crash"));
     }
+    remove_tree(s.root);
+}
+
+// A game shipped stripped names its debug file in .gnu_debuglink: it is found
+// beside the game, and a pipe at that name is passed over, not waited on.
+TEST(Symbolize, TheDebugFileAGameNamesIsReadOnlyWhenItIsAFile)
+{
+    Sandbox s = make_sandbox();
+    const std::string game = s.root + "/game", debug = s.root + "/game.debug";
+    write_file(game, read_file(GAME_PROBE), 0755);
+    ASSERT_EQ(run_program({"objcopy", "--only-keep-debug", game, debug}).exit_code, 0);
+    ASSERT_EQ(run_program({"objcopy", "--strip-debug", "--add-gnu-debuglink=" + debug, game})
+                  .exit_code,
+              0);
+    run_game(s, {"segv"}, game);
+
+    ChildResult found = symbolize(s.report());
+    EXPECT_EQ(found.exit_code, 0) << found.err;
+    std::vector<std::string> lines = split_lines(found.out);
+    ASSERT_FALSE(lines.empty());
+    Frame top = parse_frame(lines[0]);
+    EXPECT_EQ(top.function, "crash") << lines[0];
+    EXPECT_EQ(top.line, source_line("crashes here: crash")) << lines[0];
+
+    ASSERT_EQ(unlink(debug.c_str()), 0);
+    ASSERT_EQ(mkfifo(debug.c_str(), 0644), 0);
+    ChildResult passed_over =
+        run_program({VORN_SYMBOLIZE, s.report()}, {"ASAN_OPTIONS=detect_leaks=0"}, "", 10);
+    EXPECT_FALSE(passed_over.timed_out);
+    EXPECT_EQ(passed_over.exit_code, 0) << passed_over.err;
+    lines = split_lines(passed_over.out);
+    ASSERT_FALSE(lines.empty());
+    // The symbol table is still in the game: a function (crash, or main
+    // where crash was inlined), then the module and offset, without a line.
+    EXPECT_EQ(lines.size(), dump_size(s.report()));
+    EXPECT_EQ(lines[0].find(" at "), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[0].find(" in crash (" + game + "+0x") != std::string::npos ||
+                lines[0].find(" in main (" + game + "+0x") != std::string::npos)
+        << lines[0];
     remove_tree(s.root);
 }
 
