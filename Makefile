@@ -18,8 +18,11 @@ BUILD_PACKAGES   = $(LIB_PACKAGES) libgtk2.0-dev libglade2-dev libx11-dev libsdl
 RUN_PACKAGES     = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
 # CPack computes the packages' dependencies with dpkg-shlibdeps and file.
 PACKAGE_PACKAGES = $(BUILD_PACKAGES) dpkg-dev file binutils
+# The accessibility test: a session bus, the accessibility bus, GTK+'s
+# accessibility module and its bridge, and pyatspi as the screen reader.
 TEST_PACKAGES    = $(RUN_PACKAGES) $(PACKAGE_PACKAGES) libgtest-dev libxml2-utils \
-                   lintian desktop-file-utils appstream
+                   lintian desktop-file-utils appstream \
+                   dbus at-spi2-core libatk-adaptor libgail-common python3-pyatspi
 
 .PHONY: run test lib package build build-asan bench fuzz pixmaps clean
 
