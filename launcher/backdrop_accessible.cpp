@@ -15,12 +15,14 @@
 #include "scale.h"
 
 #include <atk/atk.h>
+#include <string.h>
 
 // The buttons' painted labels, in action order.
 static const char *const button_names[HOTSPOT_COUNT] = {
     "Play", "Setup", "Updates", "Readme", "FAQ", "Uninstall", "Ombrix", "Vorn", "Yvrel", "Quit",
 };
 
+static const char BACKDROP_NAME[] = "backdrop"; // its name in the interface description
 static const char CLICK[] = "click";
 static const char FOCUS_OBJECT_KEY[] = "gail-focus-object";
 
@@ -119,8 +121,8 @@ static void button_accessible_init(ButtonAccessible *button)
 
 /* The button's rectangle, where the window draws it: on the screen, in the
  * window, or in the backdrop. */
-static void button_get_extents(AtkComponent *component, gint *x, gint *y, gint *width,
-                               gint *height, AtkCoordType coord_type)
+static void button_get_extents(AtkComponent *component, gint *x, gint *y, gint *width, gint *height,
+                               AtkCoordType coord_type)
 {
     *x = *y = *width = *height = 0;
     GtkWidget *widget = accessible_backdrop_widget();
@@ -256,8 +258,13 @@ struct BackdropFactoryClass {
 
 G_DEFINE_TYPE(BackdropFactory, backdrop_factory, ATK_TYPE_OBJECT_FACTORY)
 
+/* The backdrop gets the buttons; any other drawing area what any widget
+ * gets. */
 static AtkObject *backdrop_factory_create_accessible(GObject *widget)
 {
+    if (strcmp(gtk_widget_get_name(GTK_WIDGET(widget)), BACKDROP_NAME) != 0)
+        return atk_object_factory_create_accessible(
+            atk_registry_get_factory(atk_get_default_registry(), GTK_TYPE_WIDGET), widget);
     auto *object = ATK_OBJECT(g_object_new(backdrop_accessible_type, NULL));
     atk_object_initialize(object, widget);
     return object;
@@ -284,8 +291,8 @@ void install_backdrop_accessible(void)
     // Without the accessibility module widgets have no accessible objects
     // that anyone reads, and neither do the buttons.
     AtkRegistry *registry = atk_get_default_registry();
-    GType widget_type = atk_object_factory_get_accessible_type(
-        atk_registry_get_factory(registry, GTK_TYPE_WIDGET));
+    GType widget_type =
+        atk_object_factory_get_accessible_type(atk_registry_get_factory(registry, GTK_TYPE_WIDGET));
     if (!g_type_is_a(widget_type, GTK_TYPE_ACCESSIBLE))
         return;
     GTypeQuery parent;
