@@ -166,8 +166,7 @@ class Launcher:
     def click(self, accessible):
         action = accessible.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
-        self_check = "click" in names
-        assert self_check, names
+        assert "click" in names, names
         action.doAction(names.index("click"))
 
     def end(self):
