@@ -19,8 +19,11 @@ RUN_PACKAGES     = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
 # CPack computes the packages' dependencies with dpkg-shlibdeps and file.
 PACKAGE_PACKAGES = $(BUILD_PACKAGES) dpkg-dev file binutils
 # locales: the source of de_DE.UTF-8, which a test compiles for itself.
+# The accessibility test: a session bus, the accessibility bus, GTK+'s
+# accessibility module and its bridge, and pyatspi as the screen reader.
 TEST_PACKAGES    = $(RUN_PACKAGES) $(PACKAGE_PACKAGES) libgtest-dev libxml2-utils \
-                   lintian desktop-file-utils appstream locales
+                   lintian desktop-file-utils appstream locales \
+                   dbus at-spi2-core libatk-adaptor libgail-common python3-pyatspi
 
 .PHONY: run test lib package build build-asan bench fuzz pixmaps clean
 

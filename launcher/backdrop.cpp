@@ -227,6 +227,11 @@ void update_hotspot(int index, double px, double py)
     g_object_unref(gc);
 }
 
+const char *hotspot_tooltip(int index)
+{
+    return index >= 0 && index < HOTSPOT_COUNT ? hotspot_layout[index].tooltip : NULL;
+}
+
 void show_hotspot(int index, int look)
 {
     hotspot_table[index].state = look;

@@ -29,6 +29,9 @@ void update_hotspot(int index, double px, double py);
 gboolean animate_backdrop(gpointer data);
 }
 
+// What a button does, in a line: its tooltip.
+const char *hotspot_tooltip(int index);
+
 // Gives a button a look and redraws it, with the focus mark when it has
 // the focus (focus.cpp, which decides the looks while its mark shows).
 void show_hotspot(int index, int look);

@@ -3,6 +3,7 @@
 // backdrop, which asks focused_button() where the mark goes.
 #include "focus.h"
 #include "backdrop.h"
+#include "backdrop_accessible.h"
 #include "launcher.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -14,6 +15,11 @@ static bool press_held; // Return, Space or A is down on the focused button
 int focused_button(void)
 {
     return mark_shown ? focus_index : -1;
+}
+
+int focus_holder(void)
+{
+    return focus_index;
 }
 
 /* The focused button looks pointed at, or pressed while held; the others
@@ -101,6 +107,7 @@ void move_focus(FocusMove move)
     int from = focus_index;
     focus_index = to;
     press_held = false;
+    backdrop_accessible_focus_moved();
     show_hotspot(from, LOOK_NORMAL); // without its mark
     show_focus_looks();
 }

@@ -22,6 +22,8 @@ enum FocusMove {
 
 // The button whose focus mark shows, or -1 while the pointer has the looks.
 int focused_button(void);
+// The button that holds the focus, whether its mark shows or not.
+int focus_holder(void);
 
 // While the mark is hidden, any move shows it where the focus is, without
 // moving it. A move resets a held press.

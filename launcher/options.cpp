@@ -347,10 +347,12 @@ static void field_label(const char *key, char *label, size_t size)
     for (const TextField &field : text_fields) {
         if (strcmp(field.key, key) != 0)
             continue;
-        gchar *text = NULL;
-        g_object_get(G_OBJECT(_widget(field.label_widget)), "label", &text, NULL);
+        // As shown: a switch's own label, without a mnemonic's underline.
+        GtkWidget *widget = _widget(field.label_widget);
+        if (GTK_IS_BIN(widget))
+            widget = gtk_bin_get_child(GTK_BIN(widget));
+        const char *text = GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget)) : NULL;
         snprintf(label, size, "%s", text ? text : key);
-        g_free(text);
     }
     size_t length = strlen(label);
     if (length > 0 && label[length - 1] == ':')

@@ -1,5 +1,6 @@
 // The launcher's start-up: its identity, the support library, the settings
 // file (settings_file.cpp) and the interface description with its handlers.
+#include "backdrop_accessible.h"
 #include "launcher.h"
 
 #include <stdio.h>
@@ -31,6 +32,8 @@ void init_launcher(int argc, char **argv)
 void load_interface(void)
 {
     char path[PATH_BUFFER_SIZE];
+    // Building the interface may already ask for the backdrop's accessible.
+    install_backdrop_accessible();
     if (join_path(path, sizeof path, vorn_getdatapath(), INTERFACE_FILE_NAME))
         xml_obj = glade_xml_new(path, NULL, NULL);
     if (!xml_obj) {

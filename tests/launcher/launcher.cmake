@@ -33,6 +33,7 @@ include(launcher/options.cmake)
 include(launcher/actions.cmake)
 include(launcher/backdrop.cmake)
 include(launcher/focus.cmake)
+include(launcher/accessibility.cmake)
 
 # The program as a player uses it, and as it is installed.
 tharnax_add_launcher_test(test_end_to_end SOURCES launcher/test_end_to_end.cpp X11)
