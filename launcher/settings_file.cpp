@@ -65,9 +65,10 @@ static int is_damaged(const char *path)
     return S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && access(path, R_OK) == 0);
 }
 
-/* Renames path to "<to>" only when nothing stands there: another launcher
- * may be moving a copy aside at the same moment. Where the file system
- * cannot rename so, a new hard link does the same, and the old name goes. */
+/* Renames path to the name to, only when nothing stands there: another
+ * launcher may be moving its copy aside at the same moment. Where the file
+ * system cannot rename so, a new hard link does the same (EEXIST when the
+ * name is taken), and then the old name goes. */
 static int rename_without_replacing(const char *path, const char *to)
 {
     if (renameat2(AT_FDCWD, path, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
