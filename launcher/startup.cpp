@@ -1,5 +1,6 @@
 // The launcher's start-up: its identity, the support library, the settings
 // file (settings_file.cpp) and the interface description with its handlers.
+#include "i18n.h"
 #include "launcher.h"
 
 #include <stdio.h>
@@ -25,6 +26,7 @@ void init_launcher(int argc, char **argv)
     vorn_setgamename("tharnax", "1.4.0", "Tharnax launcher for Linux");
     // May end the process: --help, --version, the maker's tools, unknown options.
     vorn_initialize(argc, argv, "1.4.0");
+    init_translations(); // the data directory is known; the settings' notices are not yet
     open_ini_file();
 }
 
@@ -32,7 +34,7 @@ void load_interface(void)
 {
     char path[PATH_BUFFER_SIZE];
     if (join_path(path, sizeof path, vorn_getdatapath(), INTERFACE_FILE_NAME))
-        xml_obj = glade_xml_new(path, NULL, NULL);
+        xml_obj = glade_xml_new(path, NULL, TRANSLATION_DOMAIN);
     if (!xml_obj) {
         fprintf(stderr, "Something bad happened while creating the interface!");
         exit(EXIT_INTERFACE_BROKEN);
