@@ -13,15 +13,17 @@ JOBS       ?= $(shell nproc)
 
 # vorn-symbolize, built with the library, reads debug information with libdw.
 LIB_PACKAGES     = g++ make cmake pkg-config libdw-dev
-# The launcher reads game controllers with SDL2 (libsdl2-dev brings the library).
-BUILD_PACKAGES   = $(LIB_PACKAGES) libgtk2.0-dev libglade2-dev libx11-dev libsdl2-dev
+# The launcher reads game controllers with SDL2 (libsdl2-dev brings the library);
+# gettext's msgfmt compiles its translations.
+BUILD_PACKAGES   = $(LIB_PACKAGES) libgtk2.0-dev libglade2-dev libx11-dev libsdl2-dev gettext
 RUN_PACKAGES     = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
 # CPack computes the packages' dependencies with dpkg-shlibdeps and file.
 PACKAGE_PACKAGES = $(BUILD_PACKAGES) dpkg-dev file binutils
+# The translations' tests make their locales with localedef from locales' sources.
 TEST_PACKAGES    = $(RUN_PACKAGES) $(PACKAGE_PACKAGES) libgtest-dev libxml2-utils \
-                   lintian desktop-file-utils appstream
+                   lintian desktop-file-utils appstream locales
 
-.PHONY: run test lib package build build-asan bench fuzz pixmaps clean
+.PHONY: run test lib package build build-asan bench fuzz pixmaps pot clean
 
 # Only what the launcher and the demo game need; no tests, no benchmarks.
 run:
@@ -76,10 +78,16 @@ fuzz:
 	tools/fuzz-ini $(FUZZ_SECONDS)
 
 # Paints the launcher's pictures anew from tools/make-pixmaps: data/pixmaps and
-# the twice-as-large set in data/pixmaps/2x (about a minute).
+# the twice-as-large set in data/pixmaps/2x, and the buttons whose painted
+# label a translation changes in data/pixmaps/<language> (a few minutes).
 pixmaps:
-	@tools/ensure-packages python3-pil fonts-dejavu-core
+	@tools/ensure-packages python3-pil fonts-dejavu-core gettext
 	tools/make-pixmaps
+
+# Refreshes the translation template po/tharnaxlaunch.pot from the sources
+# in po/POTFILES and merges it into the translations po/<language>.po.
+pot:
+	tools/update-po
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(LIB_BUILD)
