@@ -38,5 +38,7 @@ include(launcher/focus.cmake)
 tharnax_add_launcher_test(test_end_to_end SOURCES launcher/test_end_to_end.cpp X11)
 add_dependencies(test_end_to_end vorn)
 
-# The launcher in German and French, from the catalogues in the build tree.
-tharnax_add_launcher_test(test_translations SOURCES launcher/test_translations.cpp X11)
+# The launcher in German and French, from the catalogues in the build tree;
+# the screen holds the window at scale 2.
+tharnax_add_launcher_test(test_translations SOURCES launcher/test_translations.cpp X11
+    SCREEN 1600x1200x24)

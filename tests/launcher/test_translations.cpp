@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 
@@ -40,9 +41,10 @@ class Translations : public ::testing::Test
     static void TearDownTestSuite() { remove_tree(locales); }
 
     static EnvChanges env_for(const LauncherSandbox &s, const std::string &lang,
-                              const std::string &language)
+                              const std::string &language, const std::string &scale)
     {
         EnvChanges env = launcher_env(s, kBuiltData);
+        env.push_back("THARNAX_SCALE=" + scale);
         env.push_back("LOCPATH=" + locales);
         env.push_back("LANG=" + lang);
         env.push_back("LC_ALL");
@@ -80,13 +82,18 @@ bool shows_picture(int x, int y, const std::string &path)
 }
 
 // Which of the picture sets (the language's or the English one) the window
-// shows at a button's place, as "de", "en" or "?".
+// shows at a button's place (x, y of the layout), as "de", "en" or "?". At
+// scale 2 the window shows the 2x sets as they are.
 std::string picture_shown(int x, int y, const char *file)
 {
+    int factor = getenv("THARNAX_SCALE") ? atoi(getenv("THARNAX_SCALE")) : 1;
+    std::string set = factor == 2 ? "2x/" : "";
+    x *= factor, y *= factor;
     std::string language = translation_language();
-    if (!language.empty() && shows_picture(x, y, kBuiltData + "/pixmaps/" + language + "/" + file))
+    if (!language.empty() &&
+        shows_picture(x, y, kBuiltData + "/pixmaps/" + language + "/" + set + file))
         return language;
-    if (shows_picture(x, y, kBuiltData + "/pixmaps/" + file))
+    if (shows_picture(x, y, kBuiltData + "/pixmaps/" + set + file))
         return "en";
     return "?";
 }
@@ -120,6 +127,7 @@ const char *title(const char *name)
 
 struct LanguageCase {
     const char *lang, *language; // LANG and LANGUAGE ("" for unset)
+    const char *scale;           // THARNAX_SCALE
     const char *shot;            // screenshot name, or null
     const char *expected;
 };
@@ -127,36 +135,43 @@ struct LanguageCase {
 // LANG picks the catalogue; LANGUAGE, where set, comes first; a language
 // without a catalogue leaves the launcher English. The painted Play follows
 // the texts; FAQ is painted the same in every language and comes from the
-// English set.
+// English set; at scale 2 both come from their 2x sets.
 const LanguageCase kLanguageCases[] = {
-    {"de_DE.UTF-8", "", "de",
+    {"de_DE.UTF-8", "", "1", "de",
      "language=de\n"
      "play=de faq=en quit=de\n"
      "options=Tharnax-Optionen|Spielen|Dedizierten Server starten|Renderer:|"
      "<b>Dedizierter Server</b>|Joystick-Totzone:|Abbrechen|OK\n"
      "message=Tharnax-Meldung|OK\n"
      "question=Tharnax-Frage|Ja|Nein\n"},
-    {"fr_FR.UTF-8", "", "fr",
+    {"fr_FR.UTF-8", "", "1", "fr",
      "language=fr\n"
      "play=fr faq=en quit=fr\n"
      "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
      "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
      "message=Message de Tharnax|OK\n"
      "question=Question de Tharnax|Oui|Non\n"},
-    {"de_DE.UTF-8", "fr", NULL,
+    {"de_DE.UTF-8", "fr", "1", NULL,
      "language=fr\n"
      "play=fr faq=en quit=fr\n"
      "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
      "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
      "message=Message de Tharnax|OK\n"
      "question=Question de Tharnax|Oui|Non\n"},
-    {"de_DE.UTF-8", "it", NULL,
+    {"de_DE.UTF-8", "it", "1", NULL,
      "language=\n"
      "play=en faq=en quit=en\n"
      "options=Tharnax Options|Play the game|Run a dedicated server|Renderer:|"
      "<b>Dedicated server</b>|Joystick dead zone:|Cancel|OK\n"
      "message=Tharnax Message|OK\n"
      "question=Tharnax Question|Yes|No\n"},
+    {"fr_FR.UTF-8", "", "2", NULL,
+     "language=fr\n"
+     "play=fr faq=en quit=fr\n"
+     "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
+     "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
+     "message=Message de Tharnax|OK\n"
+     "question=Question de Tharnax|Oui|Non\n"},
 };
 
 } // namespace
@@ -164,7 +179,8 @@ const LanguageCase kLanguageCases[] = {
 TEST_F(Translations, DialogsAndPaintedButtonsSpeakTheLocalesLanguage)
 {
     for (const LanguageCase &c : kLanguageCases) {
-        SCOPED_TRACE(std::string("LANG=") + c.lang + " LANGUAGE=" + c.language);
+        SCOPED_TRACE(std::string("LANG=") + c.lang + " LANGUAGE=" + c.language +
+                     " THARNAX_SCALE=" + c.scale);
         LauncherSandbox s = make_launcher_sandbox();
         static const LanguageCase *current;
         current = &c;
@@ -193,7 +209,7 @@ TEST_F(Translations, DialogsAndPaintedButtonsSpeakTheLocalesLanguage)
                 if (!shot.empty())
                     save_screenshot(_widget("options_dlg")->window, shot + "-options");
             },
-            env_for(s, c.lang, c.language));
+            env_for(s, c.lang, c.language, c.scale));
         EXPECT_EQ(r.out, c.expected) << r.err;
         remove_tree(s.root);
     }
