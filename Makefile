@@ -13,19 +13,21 @@ JOBS       ?= $(shell nproc)
 
 # vorn-symbolize, built with the library, reads debug information with libdw.
 LIB_PACKAGES     = g++ make cmake pkg-config libdw-dev
-# The launcher reads game controllers with SDL2 (libsdl2-dev brings the library).
-BUILD_PACKAGES   = $(LIB_PACKAGES) libgtk2.0-dev libglade2-dev libx11-dev libsdl2-dev
+# The launcher reads game controllers with SDL2 (libsdl2-dev brings the library);
+# gettext's msgfmt compiles its translations.
+BUILD_PACKAGES   = $(LIB_PACKAGES) libgtk2.0-dev libglade2-dev libx11-dev libsdl2-dev gettext
 RUN_PACKAGES     = $(BUILD_PACKAGES) xvfb x11-utils xdotool imagemagick
 # CPack computes the packages' dependencies with dpkg-shlibdeps and file.
 PACKAGE_PACKAGES = $(BUILD_PACKAGES) dpkg-dev file binutils
-# locales: the source of de_DE.UTF-8, which a test compiles for itself.
-# The accessibility test: a session bus, the accessibility bus, GTK+'s
-# accessibility module and its bridge, and pyatspi as the screen reader.
+# locales: the sources from which the tests make de_DE.UTF-8 and fr_FR.UTF-8
+# with localedef. The accessibility test: a session bus, the accessibility
+# bus, GTK+'s accessibility module and its bridge, and pyatspi as the screen
+# reader.
 TEST_PACKAGES    = $(RUN_PACKAGES) $(PACKAGE_PACKAGES) libgtest-dev libxml2-utils \
                    lintian desktop-file-utils appstream locales \
                    dbus at-spi2-core libatk-adaptor libgail-common python3-pyatspi
 
-.PHONY: run test lib package build build-asan bench fuzz pixmaps clean
+.PHONY: run test lib package build build-asan bench fuzz pixmaps pot clean
 
 # Only what the launcher and the demo game need; no tests, no benchmarks.
 run:
@@ -86,10 +88,16 @@ fuzz:
 	tools/fuzz-ini $(FUZZ_SECONDS)
 
 # Paints the launcher's pictures anew from tools/make-pixmaps: data/pixmaps and
-# the twice-as-large set in data/pixmaps/2x (about a minute).
+# the twice-as-large set in data/pixmaps/2x, and the buttons whose painted
+# label a translation changes in data/pixmaps/<language> (a few minutes).
 pixmaps:
-	@tools/ensure-packages python3-pil fonts-dejavu-core
+	@tools/ensure-packages python3-pil fonts-dejavu-core gettext
 	tools/make-pixmaps
+
+# Refreshes the translation template po/tharnaxlaunch.pot from the sources
+# in po/POTFILES and merges it into the translations po/<language>.po.
+pot:
+	tools/update-po
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(LIB_BUILD)

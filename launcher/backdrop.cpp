@@ -93,10 +93,7 @@ static GdkPixmap *read_pixmap_file(const char *name, GdkPixbuf *backdrop, double
                                    GdkPixbuf **decoded = NULL)
 {
     GtkWidget *main_window = _widget("MainWindow");
-    const char *data = vorn_getdatapath();
-    size_t length = strlen(data);
-    const char *separator = length > 0 && data[length - 1] == '/' ? "" : "/";
-    gchar *path = g_strconcat(data, separator, picture_set_dir(), name, NULL);
+    gchar *path = picture_path(name);
     GdkPixbuf *picture = read_xpm_picture(path);
     if (!picture)
         fail_to_load(path);

@@ -1,4 +1,6 @@
 #include "scale.h"
+#include "i18n.h"
+#include "vorn.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
@@ -6,6 +8,8 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
 
 static const double XFT_DPI_DOUBLE = 192; // Xft.dpi from which the launcher is drawn at 2
 static const double XFT_DPI_HALF = 144;   // and from which at 1.5
@@ -92,4 +96,21 @@ int picture_set_factor(void)
 const char *picture_set_dir(void)
 {
     return picture_set_factor() == 1 ? "pixmaps/" : "pixmaps/2x/";
+}
+
+char *picture_path(const char *name)
+{
+    const char *data = vorn_getdatapath();
+    size_t length = strlen(data);
+    const char *separator = length > 0 && data[length - 1] == '/' ? "" : "/";
+    // Only the pictures with words on them are translated.
+    const char *language = translation_language();
+    if (*language) {
+        gchar *path = g_strconcat(data, separator, "pixmaps/", language, "/",
+                                  picture_set_factor() == 1 ? "" : "2x/", name, NULL);
+        if (access(path, F_OK) == 0)
+            return path;
+        g_free(path);
+    }
+    return g_strconcat(data, separator, picture_set_dir(), name, NULL);
 }

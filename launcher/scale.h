@@ -45,3 +45,8 @@ WindowRect table_to_window(double x, double y, int width, int height);
 // directory is "pixmaps/" or "pixmaps/2x/".
 int picture_set_factor(void);
 const char *picture_set_dir(void);
+
+// The file of the set's picture name to load: the translated one from
+// "pixmaps/<language>/" (and its "2x/") when the launcher speaks a language
+// that has one, else the English one. Freed with g_free.
+char *picture_path(const char *name);

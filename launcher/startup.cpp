@@ -1,6 +1,7 @@
 // The launcher's start-up: its identity, the support library, the settings
 // file (settings_file.cpp) and the interface description with its handlers.
 #include "backdrop_accessible.h"
+#include "i18n.h"
 #include "launcher.h"
 
 #include <stdio.h>
@@ -26,6 +27,7 @@ void init_launcher(int argc, char **argv)
     vorn_setgamename("tharnax", THARNAX_VERSION, "Tharnax launcher for Linux");
     // May end the process: --help, --version, the maker's tools, unknown options.
     vorn_initialize(argc, argv, THARNAX_VERSION);
+    init_translations(); // the data directory is known; the settings' notices are not yet
     open_ini_file();
 }
 
@@ -35,7 +37,7 @@ void load_interface(void)
     // Building the interface may already ask for the backdrop's accessible.
     install_backdrop_accessible();
     if (join_path(path, sizeof path, vorn_getdatapath(), INTERFACE_FILE_NAME))
-        xml_obj = glade_xml_new(path, NULL, NULL);
+        xml_obj = glade_xml_new(path, NULL, TRANSLATION_DOMAIN);
     if (!xml_obj) {
         fprintf(stderr, "Something bad happened while creating the interface!");
         exit(EXIT_INTERFACE_BROKEN);

@@ -38,3 +38,8 @@ include(launcher/accessibility.cmake)
 # The program as a player uses it, and as it is installed.
 tharnax_add_launcher_test(test_end_to_end SOURCES launcher/test_end_to_end.cpp X11)
 add_dependencies(test_end_to_end vorn)
+
+# The launcher in German and French, from the catalogues in the build tree;
+# the screen holds the window at scale 2.
+tharnax_add_launcher_test(test_translations SOURCES launcher/test_translations.cpp X11
+    SCREEN 1600x1200x24)

@@ -6,6 +6,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
 #include <string>
 
 namespace
@@ -192,6 +194,65 @@ TEST(Pixmaps, EachAnimationFrameDiffersFromTheOneBefore)
         for (GdkPixbuf *frame : frames)
             g_object_unref(frame);
     }
+}
+
+// The languages of the translations, from po/LINGUAS.
+std::vector<std::string> languages()
+{
+    std::vector<std::string> list;
+    std::ifstream linguas(std::string(SOURCE_DIR) + "/po/LINGUAS");
+    for (std::string line; std::getline(linguas, line);)
+        if (!line.empty() && line[0] != '#')
+            list.push_back(line);
+    return list;
+}
+
+// A language's pictures (data/pixmaps/<language>/ and its 2x/) stand in for
+// English ones that have a label painted on them, and for nothing else: each
+// has the English picture's size, blends into the backdrop at its edge as
+// the English one does, and shows something else inside. Every language
+// paints its own Play.
+TEST(Pixmaps, TranslatedLabelsReplaceOnlyLabelledButtons)
+{
+    std::set<std::string> labelled;
+    for (const char *base : {"play", "setup", "updates", "readme", "faq", "uninstall", "power"})
+        for (const char *look : {"", "m", "d"})
+            labelled.insert(std::string(base) + look + ".xpm");
+    std::vector<std::string> list = languages();
+    ASSERT_FALSE(list.empty());
+    for (const std::string &language : list)
+        for (const PictureSet &set : kSets) {
+            std::string dir = language + "/" + set.dir;
+            SCOPED_TRACE(dir);
+            std::string reason;
+            GdkPixbuf *backdrop = load_picture(set, "backdrop.xpm", &reason);
+            ASSERT_NE(backdrop, nullptr) << reason;
+            GDir *listing =
+                g_dir_open((std::string(SOURCE_DIR) + "/data/pixmaps/" + dir).c_str(), 0, NULL);
+            ASSERT_NE(listing, nullptr);
+            bool has_play = false;
+            while (const char *file = g_dir_read_name(listing)) {
+                std::string name = file;
+                if (name == "2x")
+                    continue;
+                SCOPED_TRACE(name);
+                const Picture *english = nullptr;
+                for (const Picture &picture : kPictures)
+                    if (name == picture.file)
+                        english = &picture;
+                ASSERT_NE(english, nullptr) << "not a picture the launcher loads";
+                EXPECT_TRUE(labelled.count(name)) << "has no label to translate";
+                has_play = has_play || name == "play.xpm";
+                Picture translated = *english;
+                translated.file = file;
+                translated.placement = kDrawnOver;
+                PictureSet language_set = {dir.c_str(), set.factor};
+                expect_fits_backdrop(language_set, backdrop, translated);
+            }
+            g_dir_close(listing);
+            g_object_unref(backdrop);
+            EXPECT_TRUE(has_play);
+        }
 }
 
 } // namespace

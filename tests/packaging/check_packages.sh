@@ -37,6 +37,11 @@ tharnax-launcher usr/lib/tharnaxlaunch/tharnaxlaunch
 tharnax-launcher usr/lib/tharnaxlaunch/tharnaxlaunch.glade
 tharnax-launcher usr/lib/tharnaxlaunch/pixmaps/backdrop.xpm
 tharnax-launcher usr/lib/tharnaxlaunch/pixmaps/2x/backdrop.xpm
+tharnax-launcher usr/lib/tharnaxlaunch/pixmaps/de/play.xpm
+tharnax-launcher usr/lib/tharnaxlaunch/pixmaps/fr/2x/play.xpm
+tharnax-launcher usr/lib/tharnaxlaunch/locale/de/LC_MESSAGES/tharnaxlaunch.mo
+tharnax-launcher usr/lib/tharnaxlaunch/locale/es/LC_MESSAGES/tharnaxlaunch.mo
+tharnax-launcher usr/lib/tharnaxlaunch/locale/fr/LC_MESSAGES/tharnaxlaunch.mo
 tharnax-launcher usr/share/applications/tharnaxlaunch.desktop
 tharnax-launcher usr/share/icons/hicolor/48x48/apps/tharnaxlaunch.png
 tharnax-launcher usr/share/metainfo/com.example.vorn.tharnaxlaunch.metainfo.xml
@@ -75,6 +80,18 @@ dpkg-deb -f "$(deb tharnax-launcher)" Depends | grep -q libvorn && fail "the lau
 
 for package in tharnax-launcher libvorn1 libvorn-dev; do
     dpkg-deb -x "$(deb "$package")" "$root"
+done
+
+# The menu entry and the software centres' description speak every language
+# of the launcher.
+for language in $(sed '/^#/d' "$source/po/LINGUAS"); do
+    for key in Name GenericName Comment Keywords; do
+        grep -q "^$key\[$language\]=" "$root/usr/share/applications/tharnaxlaunch.desktop" ||
+            fail "the desktop entry has no $key[$language]"
+    done
+    grep -q "<summary xml:lang=\"$language\">" \
+        "$root/usr/share/metainfo/com.example.vorn.tharnaxlaunch.metainfo.xml" ||
+        fail "the metainfo has no summary in $language"
 done
 libdir=$root/usr/lib
 home=$work/home

@@ -1,0 +1,216 @@
+// The launcher in the player's language: the catalogues built beside the
+// launcher in the build tree, chosen from the locale variables, translate
+// the dialogs, and the painted buttons come from the language's pictures,
+// English where it has none. The locales are made by the test itself in a
+// private LOCPATH; screenshots land in the build tree's screenshots/.
+#include "backdrop.h"
+#include "i18n.h"
+#include "launcher.h"
+#include "launcher_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+
+// The launcher's data directory in the build tree: the launcher beside its
+// interface description, pixmaps and catalogues.
+const std::string kBuiltData = BINARY_DIR "/tharnaxlaunch";
+
+class Translations : public ::testing::Test
+{
+  protected:
+    static std::string locales;
+
+    // localedef writes the two locales the tests speak, once for all of them.
+    static void SetUpTestSuite()
+    {
+        locales = make_temp_dir();
+        for (const char *locale : {"de_DE", "fr_FR"}) {
+            ChildResult r = run_program(
+                {"localedef", "-i", locale, "-f", "UTF-8", locales + "/" + locale + ".UTF-8"}, {},
+                "", 120);
+            ASSERT_EQ(r.exit_code, 0) << "localedef " << locale << ": " << r.err;
+        }
+    }
+
+    static void TearDownTestSuite() { remove_tree(locales); }
+
+    static EnvChanges env_for(const LauncherSandbox &s, const std::string &lang,
+                              const std::string &language, const std::string &scale)
+    {
+        EnvChanges env = launcher_env(s, kBuiltData);
+        env.push_back("THARNAX_SCALE=" + scale);
+        env.push_back("LOCPATH=" + locales);
+        env.push_back("LANG=" + lang);
+        env.push_back("LC_ALL");
+        env.push_back("LC_MESSAGES");
+        env.push_back(language.empty() ? "LANGUAGE" : "LANGUAGE=" + language);
+        return env;
+    }
+};
+
+std::string Translations::locales;
+
+// Whether the window shows exactly this picture file at (x, y), window pixels.
+bool shows_picture(int x, int y, const std::string &path)
+{
+    GdkPixbuf *picture = gdk_pixbuf_new_from_file(path.c_str(), NULL);
+    if (!picture)
+        return false;
+    int width = gdk_pixbuf_get_width(picture), height = gdk_pixbuf_get_height(picture);
+    GdkPixbuf *shown = gdk_pixbuf_get_from_drawable(NULL, backdrop()->window,
+                                                    gdk_colormap_get_system(), x, y, 0, 0,
+                                                    width, height);
+    bool same = shown != NULL;
+    for (int row = 0; same && row < height; row++) {
+        const guchar *p = gdk_pixbuf_get_pixels(picture) + row * gdk_pixbuf_get_rowstride(picture);
+        const guchar *q = gdk_pixbuf_get_pixels(shown) + row * gdk_pixbuf_get_rowstride(shown);
+        int channels = gdk_pixbuf_get_n_channels(picture);
+        for (int col = 0; same && col < width; col++)
+            same = p[col * channels] == q[col * 3] && p[col * channels + 1] == q[col * 3 + 1] &&
+                   p[col * channels + 2] == q[col * 3 + 2];
+    }
+    g_object_unref(picture);
+    if (shown)
+        g_object_unref(shown);
+    return same;
+}
+
+// Which of the picture sets (the language's or the English one) the window
+// shows at a button's place (x, y of the layout), as "de", "en" or "?". At
+// scale 2 the window shows the 2x sets as they are.
+std::string picture_shown(int x, int y, const char *file)
+{
+    int factor = getenv("THARNAX_SCALE") ? atoi(getenv("THARNAX_SCALE")) : 1;
+    std::string set = factor == 2 ? "2x/" : "";
+    x *= factor, y *= factor;
+    std::string language = translation_language();
+    if (!language.empty() &&
+        shows_picture(x, y, kBuiltData + "/pixmaps/" + language + "/" + set + file))
+        return language;
+    if (shows_picture(x, y, kBuiltData + "/pixmaps/" + set + file))
+        return "en";
+    return "?";
+}
+
+void save_screenshot(GdkWindow *window, const std::string &name)
+{
+    int width, height;
+    gdk_drawable_get_size(window, &width, &height);
+    GdkPixbuf *shot = gdk_pixbuf_get_from_drawable(NULL, window, gdk_colormap_get_system(), 0, 0,
+                                                   0, 0, width, height);
+    std::string dir = BINARY_DIR "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    gdk_pixbuf_save(shot, (dir + "/" + name + ".png").c_str(), "png", NULL, NULL);
+    g_object_unref(shot);
+}
+
+const char *button_label(const char *name)
+{
+    return gtk_button_get_label(GTK_BUTTON(_widget(name)));
+}
+
+const char *label_text(const char *name)
+{
+    return gtk_label_get_label(GTK_LABEL(_widget(name)));
+}
+
+const char *title(const char *name)
+{
+    return gtk_window_get_title(GTK_WINDOW(_widget(name)));
+}
+
+struct LanguageCase {
+    const char *lang, *language; // LANG and LANGUAGE ("" for unset)
+    const char *scale;           // THARNAX_SCALE
+    const char *shot;            // screenshot name, or null
+    const char *expected;
+};
+
+// LANG picks the catalogue; LANGUAGE, where set, comes first; a language
+// without a catalogue leaves the launcher English. The painted Play follows
+// the texts; FAQ is painted the same in every language and comes from the
+// English set; at scale 2 both come from their 2x sets.
+const LanguageCase kLanguageCases[] = {
+    {"de_DE.UTF-8", "", "1", "de",
+     "language=de\n"
+     "play=de faq=en quit=de\n"
+     "options=Tharnax-Optionen|Spielen|Dedizierten Server starten|Renderer:|"
+     "<b>Dedizierter Server</b>|Joystick-Totzone:|Abbrechen|OK\n"
+     "message=Tharnax-Meldung|OK\n"
+     "question=Tharnax-Frage|Ja|Nein\n"},
+    {"fr_FR.UTF-8", "", "1", "fr",
+     "language=fr\n"
+     "play=fr faq=en quit=fr\n"
+     "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
+     "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
+     "message=Message de Tharnax|OK\n"
+     "question=Question de Tharnax|Oui|Non\n"},
+    {"de_DE.UTF-8", "fr", "1", NULL,
+     "language=fr\n"
+     "play=fr faq=en quit=fr\n"
+     "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
+     "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
+     "message=Message de Tharnax|OK\n"
+     "question=Question de Tharnax|Oui|Non\n"},
+    {"de_DE.UTF-8", "it", "1", NULL,
+     "language=\n"
+     "play=en faq=en quit=en\n"
+     "options=Tharnax Options|Play the game|Run a dedicated server|Renderer:|"
+     "<b>Dedicated server</b>|Joystick dead zone:|Cancel|OK\n"
+     "message=Tharnax Message|OK\n"
+     "question=Tharnax Question|Yes|No\n"},
+    {"fr_FR.UTF-8", "", "2", NULL,
+     "language=fr\n"
+     "play=fr faq=en quit=fr\n"
+     "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
+     "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
+     "message=Message de Tharnax|OK\n"
+     "question=Question de Tharnax|Oui|Non\n"},
+};
+
+} // namespace
+
+TEST_F(Translations, DialogsAndPaintedButtonsSpeakTheLocalesLanguage)
+{
+    for (const LanguageCase &c : kLanguageCases) {
+        SCOPED_TRACE(std::string("LANG=") + c.lang + " LANGUAGE=" + c.language +
+                     " THARNAX_SCALE=" + c.scale);
+        LauncherSandbox s = make_launcher_sandbox();
+        static const LanguageCase *current;
+        current = &c;
+        ChildResult r = run_in_child(
+            [] {
+                show_launcher();
+                printf("language=%s\n", translation_language());
+                // The window first: the dialog opens over it.
+                printf("play=%s faq=%s quit=%s\n", picture_shown(48, 102, "play.xpm").c_str(),
+                       picture_shown(340, 153, "faq.xpm").c_str(),
+                       picture_shown(410, 385, "power.xpm").c_str());
+                std::string shot = current->shot ? std::string("translated-") + current->shot : "";
+                if (!shot.empty())
+                    save_screenshot(_widget("MainWindow")->window, shot + "-main");
+                run_action(1); // the options dialog
+                pump_for(300);
+                settle();
+                printf("options=%s|%s|%s|%s|%s|%s|%s|%s\n", title("options_dlg"),
+                       button_label("opt_game"), button_label("opt_dedicated"),
+                       label_text("opts_renderer_label"), label_text("opts_dedicated_title"),
+                       button_label("opt_deadzone"), button_label("opts_cancel"),
+                       button_label("opts_ok"));
+                printf("message=%s|%s\n", title("ok_msgbox"), button_label("ok_msgbox_button"));
+                printf("question=%s|%s|%s\n", title("yesno_dlg"),
+                       button_label("yesno_yes_button"), button_label("yesno_no_button"));
+                if (!shot.empty())
+                    save_screenshot(_widget("options_dlg")->window, shot + "-options");
+            },
+            env_for(s, c.lang, c.language, c.scale));
+        EXPECT_EQ(r.out, c.expected) << r.err;
+        remove_tree(s.root);
+    }
+}
