@@ -9,6 +9,10 @@
 #include "backdrop.h"
 #include "controller.h"
 #include "focus.h"
+#include "actions.h"
+#include "dialogs.h"
+#include "exit_status.h"
+#include "join_path.h"
 #include "launcher.h"
 #include "scale.h"
 #include "scaled_picture.h"
@@ -93,10 +97,12 @@ static GdkPixmap *read_pixmap_file(const char *name, GdkPixbuf *backdrop, double
                                    GdkPixbuf **decoded = NULL)
 {
     GtkWidget *main_window = _widget("MainWindow");
+    gchar *in_set = g_strconcat(picture_set_dir(), name, NULL);
     const char *data = vorn_getdatapath();
-    size_t length = strlen(data);
-    const char *separator = length > 0 && data[length - 1] == '/' ? "" : "/";
-    gchar *path = g_strconcat(data, separator, picture_set_dir(), name, NULL);
+    size_t size = strlen(data) + strlen(in_set) + 2;
+    gchar *path = (gchar *)g_malloc(size);
+    join_path(path, size, data, in_set); // sized to fit
+    g_free(in_set);
     GdkPixbuf *picture = read_xpm_picture(path);
     if (!picture)
         fail_to_load(path);
@@ -306,8 +312,6 @@ void on_backdrop_realize(GtkWidget *widget, gpointer)
     gdk_window_set_functions(main_window->window, (GdkWMFunction)WINDOW_FUNCTIONS);
     gtk_widget_add_events(widget, BACKDROP_EVENTS);
     anim_timer = gtk_timeout_add(TICK_MS, animate_backdrop, NULL);
-    // The command line must exist before the player can click anything.
-    load_options();
 }
 
 gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *event, gpointer)

@@ -3,7 +3,7 @@
 // backdrop, which asks focused_button() where the mark goes.
 #include "focus.h"
 #include "backdrop.h"
-#include "launcher.h"
+#include "actions.h"
 
 #include <gdk/gdkkeysyms.h>
 
