@@ -47,28 +47,28 @@ enum SettingApplies {
     APPLIES_TO_OPENGL_GAME, // the game with OpenGL only
 };
 
+// A row; what a row leaves out is null, 0 or APPLIES_ALWAYS.
 struct LaunchSetting {
-    const char *key;
-    SettingKind kind;
-    const char *default_value; // as stored; for a pair, the first text
-    const char *widget;        // for a pair, the first text's button
+    const char *key = NULL;
+    SettingKind kind = SETTING_SWITCH;
+    const char *default_value = NULL; // as stored; for a pair, the first text
+    const char *widget = NULL;        // the dialog's field; for a pair, the first text's button
     // For a pair: the second text and its button.
-    const char *second_value;
-    const char *second_widget;
-    // What the option adds: "option" then, for a value, the value as one
-    // shell word; for a pair, "option" for the first text and
+    const char *second_value = NULL;
+    const char *second_widget = NULL;
+    // What the option adds: "option" then, for a value, the value (a text
+    // as one shell word); for a pair, "option" for the first text and
     // "second_option" for the second. Null: nothing of its own.
-    const char *option;
-    const char *second_option;
-    SettingApplies applies;
-    // A value's switch: the value is given, and usable in the dialog, only
-    // while that switch is on. Null for none.
-    const char *switch_key;
-    int command_rank; // where the option goes on the command line, from 1
-    int minimum, maximum; // numbers are held within (tenths: in tenths)
-    size_t field;         // offsetof the record's field
-    // The widget whose label names a text's field for the player.
-    const char *label_widget;
+    const char *option = NULL;
+    const char *second_option = NULL;
+    SettingApplies applies = APPLIES_ALWAYS;
+    // A value's switch: the value is given, and its field usable, only
+    // while that switch is on.
+    const char *switch_key = NULL;
+    int command_rank = 0;            // where the option goes on the command line, from 1
+    int minimum = 0, maximum = 0;    // a number is held within (tenths: in tenths)
+    size_t field = 0;                // offsetof the record's field
+    const char *label_widget = NULL; // the widget whose label names a text's field
 };
 
 // Every setting, in the order the settings file gets its keys.
@@ -101,8 +101,8 @@ void settings_read(IniFile *file, LaunchSettings *settings);
 const char *settings_store(IniFile *file, const LaunchSettings *settings);
 
 // The stored form of a row's value, into buf (at least SETTING_TEXT_SIZE).
-const char *setting_stored_form(const LaunchSettings *settings, const LaunchSetting *row,
-                                char *buf, size_t size);
+const char *setting_stored_form(const LaunchSettings *settings, const LaunchSetting *row, char *buf,
+                                size_t size);
 
 // The game's command line: game_path, then the options that apply, each
 // value one shell word. Returns 0, with buf empty, when it does not fit.

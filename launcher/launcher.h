@@ -30,8 +30,7 @@ gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *event, gpoi
 gboolean on_backdrop_configure_event(GtkWidget *widget, GdkEventConfigure *event, gpointer data);
 gboolean on_backdrop_motion_notify_event(GtkWidget *widget, GdkEventMotion *event, gpointer data);
 gboolean on_backdrop_button_press_event(GtkWidget *widget, GdkEventButton *event, gpointer data);
-gboolean on_backdrop_button_release_event(GtkWidget *widget, GdkEventButton *event,
-                                          gpointer data);
+gboolean on_backdrop_button_release_event(GtkWidget *widget, GdkEventButton *event, gpointer data);
 gboolean on_backdrop_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer data);
 gboolean on_backdrop_key_release_event(GtkWidget *widget, GdkEventKey *event, gpointer data);
 gboolean on_backdrop_query_tooltip(GtkWidget *widget, gint x, gint y, gboolean keyboard_mode,

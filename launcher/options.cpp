@@ -107,9 +107,8 @@ static const char *read_dialog(LaunchSettings *settings)
         } else if (row->kind == SETTING_WHOLE_NUMBER || row->kind == SETTING_TENTHS) {
             // As stored before: single precision, cut or rounded to tenths.
             float value = gtk_spin_button_get_value(GTK_SPIN_BUTTON(_widget(row->widget)));
-            *setting_number(settings, row) = row->kind == SETTING_TENTHS
-                                                 ? (int)nearbyint((double)value * 10)
-                                                 : (int)value;
+            *setting_number(settings, row) =
+                row->kind == SETTING_TENTHS ? (int)nearbyint((double)value * 10) : (int)value;
         }
     }
     return too_long;

@@ -400,15 +400,15 @@ TEST(Game, ThatEndsAtOnceBringsTheWindowBackWithItsLastWords)
         SettingsChange settings;
         const char *shell_line; // run as it is instead of Play, after the game's path
         std::string game;       // shell lines of the stub game, then it exits with
-        int game_status;   // this
-        const char *xterm; // shell lines of a stub xterm, if there is one
-        bool log_blocked;  // no log can be created
+        int game_status;        // this
+        const char *xterm;      // shell lines of a stub xterm, if there is one
+        bool log_blocked;       // no log can be created
         std::string log_holds;
         std::string header;
         std::vector<std::string> shown; // the lines of the message
     } cases[] = {
-        {"a missing shared library", kGame, nullptr, kMissingLibrary, 127, nullptr, false,
-         kLibrary, "Tharnax ended at once (status 127).", kAsLogged},
+        {"a missing shared library", kGame, nullptr, kMissingLibrary, 127, nullptr, false, kLibrary,
+         "Tharnax ended at once (status 127).", kAsLogged},
         {"killed by a signal", kGame, nullptr, "kill -KILL $$", 0, nullptr, false, "",
          "Tharnax ended at once (killed by signal 9: Killed).", kAsLogged},
         {"the dedicated server's terminal fails", kServer, nullptr, "", 0,

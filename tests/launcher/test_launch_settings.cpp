@@ -76,15 +76,17 @@ std::string settings_file(const std::map<std::string, std::string> &values)
 std::string command_for(const LaunchSettings &settings, const char *game = kGame)
 {
     char command[LAUNCH_COMMAND_SIZE];
-    return build_launch_command(&settings, game, command, sizeof command) ? command
-                                                                          : "<too long>";
+    return build_launch_command(&settings, game, command, sizeof command) ? command : "<too long>";
 }
 
 // A settings file of its own, removed with the test.
 struct SettingsFile {
     std::string dir = make_temp_dir();
     std::string path = dir + "/.tharnaxlaunch";
-    ~SettingsFile() { remove_tree(dir); }
+    ~SettingsFile()
+    {
+        remove_tree(dir);
+    }
 };
 
 } // namespace
@@ -139,8 +141,7 @@ TEST(LaunchSettings, SettingsFilesGiveTheirCommandLinesAndStoreBack)
          {{"execmode", "dedicated"}, {"nosound", "y"}, {"rocknride", "y"}, {"framecap", "60"}},
          " --dedicated Dedicated.cfg --framecap 60 --nosound --rocknride 0",
          {{"execmode", "dedicated"}, {"nosound", "y"}, {"rocknride", "y"}, {"framecap", "60"}}},
-        {"a server with every switch on leaves out the game's",
-         server_everything_on,
+        {"a server with every switch on leaves out the game's", server_everything_on,
          " --dedicated Dedicated.cfg --framecap 30 --nosound --nocdrom --nomousegrab --nointro "
          "--rocknride 27910 --cdrom /mnt/cdrom --deadzone0 2.5 --gspyfile gamespy.cfg",
          server_everything_on},
@@ -185,8 +186,7 @@ TEST(LaunchSettings, SettingsFilesGiveTheirCommandLinesAndStoreBack)
          {{"cdrom", "n"}, {"cdpath", "/mnt/old"}},
          " --rend_glide",
          {{"cdpath", "/mnt/old"}}},
-        {"everything on, in order",
-         kEverythingOn,
+        {"everything on, in order", kEverythingOn,
          " --nosound --nocdrom --nomousegrab --nointro --rocknride 27910 --cdrom /mnt/cdrom "
          "--deadzone0 2.5 --gspyfile gamespy.cfg --rend_opengl --gllibrary /usr/lib/libGL.so.1 "
          "--windowed --glfog --nomultitexture --nopackedpixels",
@@ -207,16 +207,16 @@ TEST(LaunchSettings, SettingsFilesGiveTheirCommandLinesAndStoreBack)
           {"gspyfile", "y"},
           {"gspyfilepath", "\"$HOME\" `x`"}}},
         {"bytes that are not UTF-8 reach the game and the file as they are",
-         {{"cdrom", "y"}, {"cdpath", "/media/caf\351"}, {"gllibrary", "y"},
+         {{"cdrom", "y"},
+          {"cdpath", "/media/caf\351"},
+          {"gllibrary", "y"},
           {"gllibrarypath", "/opt/\xff\xfe/gl.so"}},
          " --cdrom '/media/caf\351' --rend_glide --gllibrary '/opt/\xff\xfe/gl.so'",
-         {{"cdrom", "y"}, {"cdpath", "/media/caf\351"}, {"gllibrary", "y"},
+         {{"cdrom", "y"},
+          {"cdpath", "/media/caf\351"},
+          {"gllibrary", "y"},
           {"gllibrarypath", "/opt/\xff\xfe/gl.so"}}},
-        {"a game path with a blank",
-         {},
-         " --rend_glide",
-         {},
-         "/home/me/my games/tharnax"},
+        {"a game path with a blank", {}, " --rend_glide", {}, "/home/me/my games/tharnax"},
         {"a command line too long for its buffer is not cut",
          {{"execmode", "dedicated"}, {"dedicatedcfg", std::string(1500, 'c')}},
          "<too long>",
@@ -264,14 +264,13 @@ TEST(LaunchSettings, AFirstStoreWritesEveryKeyInOrderALaterOneOnlyWhatDiffers)
     EXPECT_EQ(settings_store(file, &settings), nullptr);
     vorn_writeinifile(file, nullptr);
     vorn_closeinifile(file);
-    EXPECT_EQ(read_file(f.path),
-              "[tharnax]\nexecmode=game \nrenderer=glide \n"
-              "dedicatedcfg=Dedicated.cfg \ncdpath= \n"
-              "gspyfilepath=gamespy.cfg \ngllibrarypath=/usr/lib/libGL.so \n"
-              "framecap=30 \nrocknrideport=0 \ndeadzoneval=0.0 \nnosound=n \n"
-              "nointro=n \nnocdrom=n \nnomousegrab=n \nrocknride=n \n"
-              "cdrom=n \ndeadzone=n \ngspyfile=n \ngllibrary=n \n"
-              "windowed=n \nnomultitexture=n \nnopackedpixels=n \nglfog=n \n");
+    EXPECT_EQ(read_file(f.path), "[tharnax]\nexecmode=game \nrenderer=glide \n"
+                                 "dedicatedcfg=Dedicated.cfg \ncdpath= \n"
+                                 "gspyfilepath=gamespy.cfg \ngllibrarypath=/usr/lib/libGL.so \n"
+                                 "framecap=30 \nrocknrideport=0 \ndeadzoneval=0.0 \nnosound=n \n"
+                                 "nointro=n \nnocdrom=n \nnomousegrab=n \nrocknride=n \n"
+                                 "cdrom=n \ndeadzone=n \ngspyfile=n \ngllibrary=n \n"
+                                 "windowed=n \nnomultitexture=n \nnopackedpixels=n \nglfog=n \n");
 
     // Read back, nothing differs; one change is one key.
     file = vorn_openinifile(f.path.c_str());
@@ -344,8 +343,8 @@ TEST(LaunchSettings, TheDeadZoneKeepsItsDotInALocaleWithADecimalComma)
     SettingsFile f;
     std::string locales = f.dir + "/locales";
     mkdir(locales.c_str(), 0755);
-    ChildResult made = run_program({"localedef", "-i", "de_DE", "-f", "UTF-8", "-c",
-                                    locales + "/de_DE.UTF-8"});
+    ChildResult made =
+        run_program({"localedef", "-i", "de_DE", "-f", "UTF-8", "-c", locales + "/de_DE.UTF-8"});
     if (!file_exists(locales + "/de_DE.UTF-8"))
         GTEST_SKIP() << "no German locale can be made here: " << made.err;
     write_file(f.path, "[tharnax]\ndeadzone=y\ndeadzoneval=1.5\n");
@@ -366,6 +365,5 @@ TEST(LaunchSettings, TheDeadZoneKeepsItsDotInALocaleWithADecimalComma)
             printf("%s\n", vorn_getinistring(file, "tharnax", "deadzoneval"));
         },
         {"LOCPATH=" + locales});
-    EXPECT_EQ(r.out, std::string("0,5:") + kGame + " --deadzone0 1.5 --rend_glide\n0.5\n")
-        << r.err;
+    EXPECT_EQ(r.out, std::string("0,5:") + kGame + " --deadzone0 1.5 --rend_glide\n0.5\n") << r.err;
 }

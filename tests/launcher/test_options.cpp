@@ -146,15 +146,14 @@ TEST(Options, SensitivityFollowsTheChoicesShown)
         launcher_env(s));
     const std::string glide = "Specify path to libGlide.so:", gl = "Specify path to libGL.so:";
     // dedicated block | game, renderer | OpenGL-only | value fields | library path
-    EXPECT_EQ(r.out, "opened       ---SSSS--------- " + glide + "\n" +
-                         "dedicated    SSS------------- " + glide + "\n" +
-                         "game         ---SSSS--------- " + glide + "\n" +
-                         "opengl       ---SSSSSSSS----- " + gl + "\n" +
-                         "glide        ---SSSS--------- " + glide + "\n" +
-                         "switches on  ---SSSS----SSSSS " + glide + "\n" +
-                         "cdrom off    ---SSSS----S-SSS " + glide + "\n" +
-                         "dedicated    SSS--------S-SS- " + glide + "\n" +
-                         "game         ---SSSS----S-SSS " + glide + "\n")
+    EXPECT_EQ(r.out,
+              "opened       ---SSSS--------- " + glide + "\n" + "dedicated    SSS------------- " +
+                  glide + "\n" + "game         ---SSSS--------- " + glide + "\n" +
+                  "opengl       ---SSSSSSSS----- " + gl + "\n" + "glide        ---SSSS--------- " +
+                  glide + "\n" + "switches on  ---SSSS----SSSSS " + glide + "\n" +
+                  "cdrom off    ---SSSS----S-SSS " + glide + "\n" +
+                  "dedicated    SSS--------S-SS- " + glide + "\n" +
+                  "game         ---SSSS----S-SSS " + glide + "\n")
         << r.err;
     remove_tree(s.root);
 }
@@ -169,15 +168,24 @@ TEST(Options, OkWithoutAChangeKeepsEverySetting)
          {"dedicatedcfg", "My Server.cfg"},
          {"deadzone", "y"},
          {"deadzoneval", "1.5"}},
-        {{"renderer", "opengl"},     {"nosound", "y"},
-         {"nointro", "y"},           {"nocdrom", "y"},
-         {"nomousegrab", "y"},       {"rocknride", "y"},
-         {"rocknrideport", "27910"}, {"cdrom", "y"},
-         {"cdpath", "/mnt/cdrom"},   {"deadzone", "y"},
-         {"deadzoneval", "0.3"},     {"gspyfile", "y"},
-         {"gllibrary", "y"},         {"gllibrarypath", "/usr/lib/libGL.so.1"},
-         {"windowed", "y"},          {"nomultitexture", "y"},
-         {"nopackedpixels", "y"},    {"glfog", "y"}},
+        {{"renderer", "opengl"},
+         {"nosound", "y"},
+         {"nointro", "y"},
+         {"nocdrom", "y"},
+         {"nomousegrab", "y"},
+         {"rocknride", "y"},
+         {"rocknrideport", "27910"},
+         {"cdrom", "y"},
+         {"cdpath", "/mnt/cdrom"},
+         {"deadzone", "y"},
+         {"deadzoneval", "0.3"},
+         {"gspyfile", "y"},
+         {"gllibrary", "y"},
+         {"gllibrarypath", "/usr/lib/libGL.so.1"},
+         {"windowed", "y"},
+         {"nomultitexture", "y"},
+         {"nopackedpixels", "y"},
+         {"glfog", "y"}},
     };
     for (const auto &file : files) {
         LauncherSandbox s = make_launcher_sandbox();
@@ -267,8 +275,8 @@ TEST(Options, FailedSaveSaysSoKeepsTheOldFileAndUsesTheChoices)
             printf("shown=%d %s\n", dialog_shown(), command_in_use().c_str());
         },
         launcher_env(s));
-    EXPECT_EQ(r.out, "message: Your settings could not be saved to\n" + s.settings +
-                         "\nshown=0 " + s.bin + "/tharnax --rend_glide\n")
+    EXPECT_EQ(r.out, "message: Your settings could not be saved to\n" + s.settings + "\nshown=0 " +
+                         s.bin + "/tharnax --rend_glide\n")
         << r.err;
     EXPECT_EQ(read_file(s.settings), "[tharnax]\nnosound=y\n");
     remove_tree(s.root);
@@ -315,16 +323,14 @@ TEST(Options, OkWithATextTheFileCannotHoldNamesTheFieldAndWhereToChangeIt)
         return "message: Nothing was saved: the text in \"" + label +
                "\" cannot be stored.\nIt may not hold a line break, end in a space or "
                "tab, or be longer than 1023 characters." +
-               (mode.empty() ? "" : "\nIt can be changed after choosing \"" + mode + "\".") +
-               "\n";
+               (mode.empty() ? "" : "\nIt can be changed after choosing \"" + mode + "\".") + "\n";
     };
     const std::string kept = "shown=1 same command=1 file changed=0 focus=";
-    EXPECT_EQ(r.out, refused("Configuration file", "") + kept + "field\n" +
-                         refused("CD-ROM path", "") + kept + "field\n" +
-                         refused("GameSpy file", "") + kept + "field\n" +
-                         refused("Specify path to libGlide.so", "Play the game") + kept +
-                         "elsewhere\n" + refused("Configuration file", "Run a dedicated server") +
-                         "shown=0\n")
+    EXPECT_EQ(r.out,
+              refused("Configuration file", "") + kept + "field\n" + refused("CD-ROM path", "") +
+                  kept + "field\n" + refused("GameSpy file", "") + kept + "field\n" +
+                  refused("Specify path to libGlide.so", "Play the game") + kept + "elsewhere\n" +
+                  refused("Configuration file", "Run a dedicated server") + "shown=0\n")
         << r.err;
     EXPECT_NE(read_file(s.settings).find("cdpath= \n"), std::string::npos);
     remove_tree(s.root);
@@ -349,8 +355,7 @@ TEST(Options, TextsThatAreNotUtf8KeepTheirBytes)
             run_action(0);
         },
         launcher_env(s));
-    EXPECT_EQ(r.out, "shown: /media/caf\xEF\xBF\xBD | /media/\xEF\xBF\xBDt\xEF\xBF\xBD\n")
-        << r.err;
+    EXPECT_EQ(r.out, "shown: /media/caf\xEF\xBF\xBD | /media/\xEF\xBF\xBDt\xEF\xBF\xBD\n") << r.err;
     std::string saved = read_file(s.settings);
     EXPECT_NE(saved.find("cdpath=/media/caf\351 \n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("gspyfilepath=/media/\xC3\xA9t\xC3\xA9 \n"), std::string::npos) << saved;
