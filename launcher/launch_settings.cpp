@@ -324,8 +324,9 @@ void settings_read(IniFile *file, LaunchSettings *settings)
 
 /* ---- storing ---- */
 
-const char *setting_stored_form(const LaunchSettings *settings, const LaunchSetting *row, char *buf,
-                                size_t size)
+/* The stored form of a row's value, into buf. */
+static const char *setting_stored_form(const LaunchSettings *settings, const LaunchSetting *row,
+                                       char *buf, size_t size)
 {
     int number = row->kind == SETTING_TEXT ? 0 : setting_number(settings, row);
     switch (row->kind) {

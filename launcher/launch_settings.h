@@ -100,10 +100,6 @@ void settings_read(IniFile *file, LaunchSettings *settings);
 // first key whose value the file cannot hold; then nothing was changed.
 const char *settings_store(IniFile *file, const LaunchSettings *settings);
 
-// The stored form of a row's value, into buf (at least SETTING_TEXT_SIZE).
-const char *setting_stored_form(const LaunchSettings *settings, const LaunchSetting *row, char *buf,
-                                size_t size);
-
 // The game's command line: game_path, then the options that apply, each
 // value one shell word. Returns 0, with buf empty, when it does not fit.
 int build_launch_command(const LaunchSettings *settings, const char *game_path, char *buf,
