@@ -5,8 +5,14 @@
 // accepts them even when the program they name is missing. The programs are
 // therefore looked up in PATH first, and a missing one is said out loud
 // instead of the click silently doing nothing.
+#include "actions.h"
+#include "dialogs.h"
+#include "exit_status.h"
+#include "game_location.h"
 #include "game_run.h"
-#include "launcher.h"
+#include "join_path.h"
+#include "launch_settings.h"
+#include "options.h"
 #include "shell_word.h"
 #include "web_addresses.h"
 
@@ -39,12 +45,17 @@ static int is_in_path(const char *program)
 {
     for (const char *element = getenv("PATH"); element;) {
         size_t length = strcspn(element, ":");
-        char candidate[PATH_MAX];
+        char dir[PATH_MAX], candidate[PATH_MAX];
         // An empty element is the current directory, for the shell too.
-        int n = length == 0 ? snprintf(candidate, sizeof candidate, "%s", program)
-                            : snprintf(candidate, sizeof candidate, "%.*s/%s", (int)length, element,
-                                       program);
-        if (n >= 0 && (size_t)n < sizeof candidate && test_exec_file(candidate))
+        int fits = length < sizeof dir;
+        if (fits) {
+            memcpy(dir, element, length);
+            dir[length] = '\0';
+            fits = length == 0 ? snprintf(candidate, sizeof candidate, "%s", program) <
+                                     (int)sizeof candidate
+                               : join_path(candidate, sizeof candidate, dir, program);
+        }
+        if (fits && test_exec_file(candidate))
             return 1;
         element = element[length] == ':' ? element + length + 1 : NULL;
     }
@@ -148,13 +159,16 @@ static const char *dedicated_server_terminal(void)
     return NULL;
 }
 
-/* Starts the game, or a dedicated server in a terminal window, and watches
- * its first seconds (game_run.cpp); the launcher ends once it is under way.
- * On any failure the launcher stays open. The command line is already
- * quoted where it needs to be. */
+/* Starts the game, or a dedicated server in a terminal window, with the
+ * settings in use, and watches its first seconds (game_run.cpp); the
+ * launcher ends once it is under way. On any failure the launcher stays
+ * open. */
 static void launch_game(void)
 {
-    if (launch_command[0] == '\0') {
+    const LaunchSettings *settings = current_settings();
+    char game_path[PATH_MAX], launch_command[LAUNCH_COMMAND_SIZE];
+    if (!join_path(game_path, sizeof game_path, game_dir, game_exe_name) ||
+        !build_launch_command(settings, game_path, launch_command, sizeof launch_command)) {
         fprintf(stderr, "tharnaxlaunch: the game's command line is too long\n");
         do_message_box(COMMAND_LINE_TOO_LONG);
         return;
@@ -167,7 +181,7 @@ static void launch_game(void)
     char name[64] = "Tharnax";
     int fits = 1;
     // The mode decides, not the line: a path may well hold "--dedicated".
-    if (launch_dedicated_server) {
+    if (settings->dedicated) {
         const char *terminal = dedicated_server_terminal();
         if (!terminal) {
             do_message_box(GAME_START_FAILED);
@@ -202,22 +216,58 @@ static void run_uninstall(void)
     do_message_box(system(command) != 0 ? UNINSTALL_FAILED : UNINSTALL_DONE);
 }
 
+static void open_product_page(void)
+{
+    open_url(PRODUCT_PAGE_URL);
+}
+
+static void open_faq_page(void)
+{
+    open_url(FAQ_PAGE_URL);
+}
+
+static void open_developer_home(void)
+{
+    open_url(DEVELOPER_HOME_URL);
+}
+
+static void open_maker_home(void)
+{
+    open_url(MAKER_HOME_URL);
+}
+
+static void open_game_service_home(void)
+{
+    open_url(GAME_SERVICE_HOME_URL);
+}
+
+static void quit(void)
+{
+    exit(0);
+}
+
+// The buttons in the backdrop's order (its hotspot index), each with what it does.
+static const struct {
+    const char *button; // its pictures' name
+    void (*run)(void);
+} button_actions[] = {
+    {"play", launch_game},
+    {"setup", open_options_dialog},
+    {"updates", open_product_page},
+    {"readme", open_readme},
+    {"faq", open_faq_page},
+    {"uninstall", run_uninstall},
+    {"ombrix", open_developer_home},
+    {"vorn", open_maker_home},
+    {"yvrel", open_game_service_home},
+    {"power", quit},
+};
+
 void run_action(unsigned int index)
 {
-    switch (index) {
-    case 0: launch_game(); break;
-    case 1:
-        load_options();
-        gtk_widget_show(_widget("options_dlg"));
-        break;
-    case 2: open_url(PRODUCT_PAGE_URL); break;
-    case 3: open_readme(); break;
-    case 4: open_url(FAQ_PAGE_URL); break;
-    case 5: run_uninstall(); break;
-    case 6: open_url(DEVELOPER_HOME_URL); break;
-    case 7: open_url(MAKER_HOME_URL); break;
-    case 8: open_url(GAME_SERVICE_HOME_URL); break;
-    case 9: exit(0);
-    default: do_message_box(INTERNAL_ERROR); exit(EXIT_INTERNAL_ERROR);
+    if (index >= sizeof button_actions / sizeof button_actions[0]) {
+        do_message_box(INTERNAL_ERROR);
+        exit(EXIT_INTERNAL_ERROR);
     }
+    button_actions[index].run();
 }

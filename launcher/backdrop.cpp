@@ -9,6 +9,10 @@
 #include "backdrop.h"
 #include "controller.h"
 #include "focus.h"
+#include "actions.h"
+#include "dialogs.h"
+#include "exit_status.h"
+#include "join_path.h"
 #include "launcher.h"
 #include "scale.h"
 #include "scaled_picture.h"
@@ -308,8 +312,6 @@ void on_backdrop_realize(GtkWidget *widget, gpointer)
     gdk_window_set_functions(main_window->window, (GdkWMFunction)WINDOW_FUNCTIONS);
     gtk_widget_add_events(widget, BACKDROP_EVENTS);
     anim_timer = gtk_timeout_add(TICK_MS, animate_backdrop, NULL);
-    // The command line must exist before the player can click anything.
-    load_options();
 }
 
 gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *event, gpointer)

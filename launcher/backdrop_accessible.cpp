@@ -11,7 +11,8 @@
 #include "backdrop_accessible.h"
 #include "backdrop.h"
 #include "focus.h"
-#include "launcher.h"
+#include "actions.h"
+#include "dialogs.h"
 #include "scale.h"
 
 #include <atk/atk.h>

@@ -1,6 +1,8 @@
 // The widget lookup and the two player dialogs. The dialogs wait by turning
 // the main loop one iteration at a time until their handler says they are
 // done, so the backdrop keeps animating behind them.
+#include "dialogs.h"
+#include "exit_status.h"
 #include "launcher.h"
 
 #include <stdio.h>

@@ -3,8 +3,8 @@
 // backdrop, which asks focused_button() where the mark goes.
 #include "focus.h"
 #include "backdrop.h"
+#include "actions.h"
 #include "backdrop_accessible.h"
-#include "launcher.h"
 
 #include <gdk/gdkkeysyms.h>
 

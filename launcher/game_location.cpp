@@ -1,6 +1,9 @@
 // Finding the game: the executable "tharnax" in the directories of PATH,
 // followed through symbolic links to where it is really installed.
-#include "launcher.h"
+#include "game_location.h"
+#include "dialogs.h"
+#include "exit_status.h"
+#include "join_path.h"
 
 #include <limits.h>
 #include <stdio.h>
@@ -33,9 +36,12 @@ int test_exec_file(char *path)
 /* The candidate for one PATH element; 0 when it does not fit. */
 static int compose_candidate(char *candidate, const char *element, size_t length)
 {
-    const char *separator = length > 0 && element[length - 1] == '/' ? "" : "/";
-    int n = snprintf(candidate, CANDIDATE_SIZE, "%.*s%stharnax", (int)length, element, separator);
-    return n >= 0 && n < CANDIDATE_SIZE;
+    char dir[CANDIDATE_SIZE];
+    if (length >= sizeof dir)
+        return 0;
+    memcpy(dir, element, length);
+    dir[length] = '\0';
+    return join_path(candidate, CANDIDATE_SIZE, dir, "tharnax");
 }
 
 char *determine_tharnax_path(void)

@@ -7,7 +7,9 @@
 // will not start) brings the window back with its last words, instead of the
 // launcher vanishing and the game never showing up.
 #include "game_run.h"
-#include "launcher.h"
+#include "dialogs.h"
+#include "join_path.h"
+#include "launch_settings.h"
 #include "shell_word.h"
 #include "vorn_file.h"
 

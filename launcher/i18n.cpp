@@ -1,5 +1,6 @@
 #include "i18n.h"
-#include "launcher.h"
+#include "join_path.h"
+#include "vorn.h"
 
 #include <string.h>
 

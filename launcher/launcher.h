@@ -1,7 +1,7 @@
-// What the launcher's modules share: the interface, the settings file, the
-// player dialogs, the game's location, the game command line and the actions.
-// Everything here is exported unmangled, as the interface description's
-// handlers and games' tools look these names up at run time.
+// What the interface description and games' tools find in the launcher by
+// name at run time: the interface, the settings file and the signal
+// handlers, all exported unmangled. Everything else each module shares has
+// a header of its own, named after it.
 #pragma once
 
 #include <glade/glade.h>
@@ -11,61 +11,42 @@
 
 extern "C" {
 
-// start-up (startup.cpp)
-extern GladeXML *xml_obj; // the interface, built once from the description
-void init_launcher(int argc, char **argv);
-void load_interface(void);
+extern GladeXML *xml_obj; // the interface, built once from the description (startup.cpp)
+extern IniFile *ini_file; // the open settings file, or defaults held in memory (settings_file.cpp)
 
-// the settings file (settings_file.cpp)
-extern IniFile *ini_file;        // the open settings file, or defaults held in memory
-IniFile *open_ini_file(void);    // opens, recovers, or falls back to memory; never ends
-int write_settings_file(void);   // 0 when the settings could not be saved
-void show_settings_notice(void); // tells the player what became of the settings file
+// startup.cpp
+gboolean on_MainWindow_delete_event(GtkWidget *widget, GdkEvent *event, gpointer data);
 
-// player dialogs (dialogs.cpp)
-GtkWidget *_widget(const char *name); // never null: a missing widget ends the launcher
-void do_message_box(const char *text);
-int ask_yes_no(const char *text);
+// dialogs.cpp
+void on_ok_msgbox_button_clicked(GtkButton *button, gpointer data);
+gboolean on_ok_msgbox_delete_event(GtkWidget *widget, GdkEvent *event, gpointer data);
+void on_yesno_yes_button_clicked(GtkButton *button, gpointer data);
+void on_yesno_no_button_clicked(GtkButton *button, gpointer data);
+gboolean on_yesno_dlg_delete_event(GtkWidget *widget, GdkEvent *event, gpointer data);
 
-// the game's location (game_location.cpp)
-enum { GAME_EXE_NAME_SIZE = 4096 };
-extern char *game_dir; // absolute, ends in "/"
-extern char game_exe_name[GAME_EXE_NAME_SIZE];
-char *determine_tharnax_path(void);
-int test_exec_file(char *path);
+// backdrop.cpp
+void on_backdrop_realize(GtkWidget *widget, gpointer data);
+gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *event, gpointer data);
+gboolean on_backdrop_configure_event(GtkWidget *widget, GdkEventConfigure *event, gpointer data);
+gboolean on_backdrop_motion_notify_event(GtkWidget *widget, GdkEventMotion *event, gpointer data);
+gboolean on_backdrop_button_press_event(GtkWidget *widget, GdkEventButton *event, gpointer data);
+gboolean on_backdrop_button_release_event(GtkWidget *widget, GdkEventButton *event, gpointer data);
+gboolean on_backdrop_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer data);
+gboolean on_backdrop_key_release_event(GtkWidget *widget, GdkEventKey *event, gpointer data);
+gboolean on_backdrop_query_tooltip(GtkWidget *widget, gint x, gint y, gboolean keyboard_mode,
+                                   GtkTooltip *tooltip, gpointer data);
 
-// the options dialog and the game command line (options.cpp)
-enum { LAUNCH_COMMAND_SIZE = 1024 };
-extern char launch_command[LAUNCH_COMMAND_SIZE]; // empty when it would not fit
-extern int launch_dedicated_server;              // launch_command starts a dedicated server
-void load_options(void);
-void save_options(void);
-const char *read_setting(const char *section, const char *key, const char *default_value);
-void load_toggle_setting(const char *key, const char *default_value, const char *name);
-void load_radio_setting(const char *key, const char *first_value, const char *first_name,
-                        const char *second_value, const char *second_name);
-void load_entry_setting(const char *key, const char *default_value, const char *name);
-void load_spin_setting(const char *key, const char *default_value, const char *name);
-int save_toggle_setting(const char *name, const char *section, const char *key);
-int get_toggle_state(const char *name);
-const char *get_entry_text(const char *name);
-float get_spin_value(const char *name);
-void set_recursive_sensitivity(GtkWidget *widget, int sensitive);
-
-// the backdrop's buttons (actions.cpp)
-void run_action(unsigned int index);
+// options.cpp
+void on_opts_ok_clicked(GtkButton *button, gpointer data);
+void on_opts_cancel_clicked(GtkButton *button, gpointer data);
+gboolean on_options_dlg_delete_event(GtkWidget *widget, GdkEvent *event, gpointer data);
+void on_opt_game_toggled(GtkToggleButton *button, gpointer data);
+void on_opt_dedicated_toggled(GtkToggleButton *button, gpointer data);
+void on_opt_glide_toggled(GtkToggleButton *button, gpointer data);
+void on_opt_opengl_toggled(GtkToggleButton *button, gpointer data);
+void on_opt_rocknride_toggled(GtkToggleButton *button, gpointer data);
+void on_opt_cdrom_toggled(GtkToggleButton *button, gpointer data);
+void on_opt_deadzone_toggled(GtkToggleButton *button, gpointer data);
+void on_opt_gspyfile_toggled(GtkToggleButton *button, gpointer data);
+void on_opt_gllibrary_toggled(GtkToggleButton *button, gpointer data);
 }
-
-// Launcher exit statuses, one per way out.
-enum LauncherExit {
-    EXIT_PIXMAP_MISSING = 2,
-    EXIT_INTERNAL_ERROR = 7,
-    EXIT_GAME_NOT_FOUND = 33,
-    EXIT_INTERFACE_BROKEN = 34,
-    EXIT_NO_BACK_BUFFER = 77,
-    EXIT_WIDGET_MISSING = 99,
-};
-
-// "<dir>/<name>" with exactly one "/" between them, cut never: returns 0 when
-// the result does not fit the buffer.
-int join_path(char *buf, size_t size, const char *dir, const char *name);

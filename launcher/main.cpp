@@ -1,6 +1,10 @@
 // tharnaxlaunch: the Tharnax launcher.
 #include "backdrop.h"
+#include "dialogs.h"
+#include "game_location.h"
 #include "launcher.h"
+#include "startup.h"
+#include "settings_file.h"
 #include "scale.h"
 
 #include <stdio.h>
@@ -16,7 +20,7 @@ int main(int argc, char **argv)
     init_launcher_scale(); // before any dialog can show: they follow it
     load_interface();
     scale_backdrop();
-    // The window's realisation builds the game command line, so find the game first.
+    // A missing game ends the launcher before its window shows.
     determine_tharnax_path();
     gtk_widget_show(_widget("MainWindow"));
     show_settings_notice(); // a damaged or unusable settings file, if there was one

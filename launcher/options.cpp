@@ -1,130 +1,52 @@
-// The options dialog: the player's choices for starting the game, kept in
-// section "tharnax" of the settings file, shown in the dialog with the
-// fields that do not apply greyed out, and turned into the game's command
-// line, launch_command.
+// The settings in use and the options dialog. The dialog shows a record
+// (launch_settings.h) and reads one back: OK stores it and makes it the
+// settings in use; Cancel and closing the window drop what the dialog holds,
+// and the next opening shows the settings in use again. Which fields can be
+// changed follows the choices shown, through the same table that builds the
+// command line.
+#include "options.h"
+#include "dialogs.h"
+#include "join_path.h"
 #include "launcher.h"
-#include "shell_word.h"
+#include "settings_file.h"
 
+#include <math.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-char launch_command[LAUNCH_COMMAND_SIZE];
-int launch_dedicated_server;
+enum { PATH_BUFFER_SIZE = 4096, LABEL_SIZE = 256 };
 
-static const char SECTION[] = "tharnax";
+static LaunchSettings current;
 
-enum { SETTING_SIZE = 1024, NUMBER_SIZE = 30, PATH_BUFFER_SIZE = 4096 };
+const LaunchSettings *current_settings(void)
+{
+    return &current;
+}
 
-/* ---- the settings, in the order they are loaded ---- */
+void read_current_settings(void)
+{
+    settings_read(ini_file, &current);
+}
 
-enum SettingKind { RADIO_PAIR, ENTRY, SPIN, TOGGLE };
-
-struct Setting {
-    SettingKind kind;
-    const char *key;
-    const char *widget;
-    const char *default_value; // for a radio pair: the first button's value
-    const char *second_widget; // radio pairs only
-    const char *second_value;
-};
-
-// The mode pair's handlers must run before the renderer pair's, and both
-// before the toggles', for the dialog's fields to end up sensitive as they should.
-static const Setting settings[] = {
-    {RADIO_PAIR, "execmode", "opt_game", "game", "opt_dedicated", "dedicated"},
-    {RADIO_PAIR, "renderer", "opt_glide", "glide", "opt_opengl", "opengl"},
-    {ENTRY, "dedicatedcfg", "opt_dedicated_config", "Dedicated.cfg", NULL, NULL},
-    {ENTRY, "cdpath", "opt_cdrom_path", "", NULL, NULL},
-    {ENTRY, "gspyfilepath", "opt_gspyfile_path", "gamespy.cfg", NULL, NULL},
-    {ENTRY, "gllibrarypath", "opt_gllibrary_path", "/usr/lib/libGL.so", NULL, NULL},
-    {SPIN, "framecap", "opt_framecap", "30", NULL, NULL},
-    {SPIN, "rocknrideport", "opt_rocknride_port", "0", NULL, NULL},
-    {SPIN, "deadzoneval", "opt_deadzone_value", "0.0", NULL, NULL},
-    {TOGGLE, "nosound", "opt_nosound", "n", NULL, NULL},
-    {TOGGLE, "nointro", "opt_nointro", "n", NULL, NULL},
-    {TOGGLE, "nocdrom", "opt_nocdrom", "n", NULL, NULL},
-    {TOGGLE, "nomousegrab", "opt_nomousegrab", "n", NULL, NULL},
-    {TOGGLE, "rocknride", "opt_rocknride", "n", NULL, NULL},
-    {TOGGLE, "cdrom", "opt_cdrom", "n", NULL, NULL},
-    {TOGGLE, "deadzone", "opt_deadzone", "n", NULL, NULL},
-    {TOGGLE, "gspyfile", "opt_gspyfile", "n", NULL, NULL},
-    {TOGGLE, "gllibrary", "opt_gllibrary", "n", NULL, NULL},
-    {TOGGLE, "windowed", "opt_windowed", "n", NULL, NULL},
-    {TOGGLE, "nomultitexture", "opt_nomultitexture", "n", NULL, NULL},
-    {TOGGLE, "nopackedpixels", "opt_nopackedpixels", "n", NULL, NULL},
-    {TOGGLE, "glfog", "opt_glfog", "n", NULL, NULL},
-};
-
-/* ---- the command-line texts, in the order they are added ---- */
-
-// A switch that adds its option when it is on.
-struct Switch {
-    const char *widget, *key, *option;
-};
-
-static const Switch switches_for_both_modes[] = {
-    {"opt_nosound", "nosound", " --nosound"},
-    {"opt_nocdrom", "nocdrom", " --nocdrom"},
-    {"opt_nomousegrab", "nomousegrab", " --nomousegrab"},
-    {"opt_nointro", "nointro", " --nointro"},
-};
-
-// Only for the game with OpenGL; stored in every mode.
-static const Switch opengl_switches[] = {
-    {"opt_windowed", "windowed", " --windowed"},
-    {"opt_glfog", "glfog", " --glfog"},
-    {"opt_nomultitexture", "nomultitexture", " --nomultitexture"},
-    {"opt_nopackedpixels", "nopackedpixels", " --nopackedpixels"},
-};
-
-enum ValueForm { WHOLE_NUMBER, ONE_DECIMAL, TEXT };
-
-// A switch with a value of its own. The value is stored only while the switch
-// is on, so that the file keeps the last one used.
-struct ValuedSwitch {
-    const char *widget, *key, *value_widget, *value_key, *option;
-    ValueForm form;
-};
-
-static const ValuedSwitch valued_switches[] = {
-    {"opt_rocknride", "rocknride", "opt_rocknride_port", "rocknrideport", " --rocknride ",
-     WHOLE_NUMBER},
-    {"opt_cdrom", "cdrom", "opt_cdrom_path", "cdpath", " --cdrom ", TEXT},
-    {"opt_deadzone", "deadzone", "opt_deadzone_value", "deadzoneval", " --deadzone0 ", ONE_DECIMAL},
-    {"opt_gspyfile", "gspyfile", "opt_gspyfile_path", "gspyfilepath", " --gspyfile ", TEXT},
-};
-
-// The text fields, with the widget whose label names each for the player.
-struct TextField {
-    const char *key, *label_widget;
-};
-
-static const TextField text_fields[] = {
-    {"dedicatedcfg", "opts_dedicated_config_label"},
-    {"cdpath", "opt_cdrom"},
-    {"gspyfilepath", "opt_gspyfile"},
-    {"gllibrarypath", "opt_gllibrary"},
-};
+void replace_current_settings(const LaunchSettings *settings)
+{
+    current = *settings;
+}
 
 /* ---- widgets ---- */
 
-int get_toggle_state(const char *name)
+static int is_active(const char *name)
 {
     return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(_widget(name)));
 }
 
-const char *get_entry_text(const char *name)
+static void set_active(const char *name, int on)
 {
-    return gtk_entry_get_text(GTK_ENTRY(_widget(name)));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(_widget(name)), on);
 }
 
-float get_spin_value(const char *name)
-{
-    return gtk_spin_button_get_value_as_float(GTK_SPIN_BUTTON(_widget(name)));
-}
-
-void set_recursive_sensitivity(GtkWidget *widget, int sensitive)
+/* A widget and everything inside it; children before their container. */
+static void set_recursive_sensitivity(GtkWidget *widget, int sensitive)
 {
     if (!widget)
         return;
@@ -137,257 +59,175 @@ void set_recursive_sensitivity(GtkWidget *widget, int sensitive)
     gtk_widget_set_sensitive(widget, sensitive);
 }
 
-/* ---- loading ---- */
-
-const char *read_setting(const char *section, const char *key, const char *default_value)
+/* A text as an entry can show it: bytes that are not UTF-8 become
+ * replacement marks (an entry would cut the text at the first). Free with
+ * g_free. */
+static gchar *shown_text(const char *text)
 {
-    static char value[SETTING_SIZE];
-    const char *stored = vorn_getinistring(ini_file, section, key);
-    if (!stored) {
-        vorn_putinistring(ini_file, section, key, default_value);
-        return default_value;
-    }
-    snprintf(value, sizeof value, "%s", stored); // a longer value keeps its first 1023 characters
-    size_t length = strlen(value);
-    while (length > 0 && value[length - 1] == ' ')
-        value[--length] = '\0';
-    return value;
+    return g_utf8_make_valid(text, -1);
 }
 
-/* Emitting "toggled" runs the button's handler with its present state, so
- * that its rule applies even when the loaded state changes nothing. */
-static void emit_toggled(GtkWidget *button)
-{
-    gtk_toggle_button_toggled(GTK_TOGGLE_BUTTON(button));
-}
+/* ---- the dialog and the record ---- */
 
-void load_toggle_setting(const char *key, const char *default_value, const char *name)
+/* The choices the dialog shows: the mode, the renderer and the switches. */
+static void read_choices(LaunchSettings *settings)
 {
-    const char *value = read_setting(SECTION, key, default_value);
-    GtkWidget *toggle = _widget(name);
-    emit_toggled(toggle);
-    emit_toggled(toggle);
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(toggle), strcmp(value, "y") == 0);
-}
-
-void load_radio_setting(const char *key, const char *first_value, const char *first_name,
-                        const char *second_value, const char *second_name)
-{
-    const char *value = read_setting(SECTION, key, first_value);
-    GtkWidget *first = _widget(first_name);
-    GtkWidget *second = _widget(second_name);
-    emit_toggled(first);
-    emit_toggled(second);
-    if (strcmp(value, first_value) == 0) {
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(first), TRUE);
-    } else if (strcmp(value, second_value) == 0) {
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(second), TRUE);
-    } else {
-        // A hand-edited file: the pair's default, which the next OK stores.
-        fprintf(stderr,
-                "tharnaxlaunch: the setting %s=%s is neither \"%s\" nor \"%s\"; using \"%s\"\n",
-                key, value, first_value, second_value, first_value);
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(first), TRUE);
+    for (int i = 0; i < LAUNCH_SETTING_COUNT; i++) {
+        const LaunchSetting *row = &launch_setting_table[i];
+        if (row->kind == SETTING_PAIR)
+            *setting_number(settings, row) = is_active(row->second_widget);
+        else if (row->kind == SETTING_SWITCH)
+            *setting_number(settings, row) = is_active(row->widget);
     }
 }
 
-void load_entry_setting(const char *key, const char *default_value, const char *name)
+/* The dialog's record, from the settings in use. A value whose switch is
+ * off keeps the one in use, so that the file keeps the last one used; a text
+ * field left as it was shown keeps its bytes, whatever their encoding.
+ * Returns the key of a text too long to keep, or null. */
+static const char *read_dialog(LaunchSettings *settings)
 {
-    gtk_entry_set_text(GTK_ENTRY(_widget(name)), read_setting(SECTION, key, default_value));
-}
-
-void load_spin_setting(const char *key, const char *default_value, const char *name)
-{
-    // Numbers are stored with a "." whatever the player's locale.
-    float value = (float)g_ascii_strtod(read_setting(SECTION, key, default_value), NULL);
-    gtk_spin_button_set_value(GTK_SPIN_BUTTON(_widget(name)), value);
-}
-
-void load_options(void)
-{
-    for (const Setting &s : settings) {
-        switch (s.kind) {
-        case RADIO_PAIR:
-            load_radio_setting(s.key, s.default_value, s.widget, s.second_value, s.second_widget);
-            break;
-        case ENTRY: load_entry_setting(s.key, s.default_value, s.widget); break;
-        case SPIN: load_spin_setting(s.key, s.default_value, s.widget); break;
-        case TOGGLE: load_toggle_setting(s.key, s.default_value, s.widget); break;
-        }
-    }
-    save_options();
-}
-
-/* ---- saving and the command line ---- */
-
-// The first key of the last save_options that the settings file could not
-// take (the library names it on standard error), or none.
-static const char *refused_key;
-
-static void store(const char *key, const char *value)
-{
-    if (!vorn_putinistring(ini_file, SECTION, key, value) && !refused_key)
-        refused_key = key;
-}
-
-int save_toggle_setting(const char *name, const char *section, const char *key)
-{
-    int on = get_toggle_state(name);
-    vorn_putinistring(ini_file, section, key, on ? "y" : "n");
-    return on;
-}
-
-/* A spin button's value as stored and passed on: truncated toward zero, or
- * with one decimal. */
-static const char *format_spin_value(const char *name, ValueForm form, char *number)
-{
-    float value = get_spin_value(name);
-    if (form == ONE_DECIMAL)
-        g_ascii_formatd(number, NUMBER_SIZE, "%.1f", value);
-    else
-        snprintf(number, NUMBER_SIZE, "%d", (int)value);
-    return number;
-}
-
-/* The command line under construction: once something does not fit, it
- * stays unusable rather than cut. */
-struct CommandLine {
-    char text[LAUNCH_COMMAND_SIZE];
-    int fits;
-};
-
-static void add_option(CommandLine *line, const char *option)
-{
-    line->fits = line->fits && append_text(line->text, sizeof line->text, option);
-}
-
-static void add_word(CommandLine *line, const char *word)
-{
-    line->fits = line->fits && append_shell_word(line->text, sizeof line->text, word);
-}
-
-void save_options(void)
-{
-    refused_key = NULL;
-    CommandLine line = {"", 1};
-    char game_path[PATH_BUFFER_SIZE];
-    int n = snprintf(game_path, sizeof game_path, "%s%s", game_dir ? game_dir : "", game_exe_name);
-    line.fits = n >= 0 && (size_t)n < sizeof game_path;
-    add_word(&line, game_path);
-
-    char number[NUMBER_SIZE];
-    format_spin_value("opt_framecap", WHOLE_NUMBER, number);
-    const char *dedicated_config = get_entry_text("opt_dedicated_config");
-    store("dedicatedcfg", dedicated_config);
-    store("framecap", number);
-
-    int game_mode = get_toggle_state("opt_game");
-    if (game_mode) {
-        store("execmode", "game");
-    } else {
-        store("execmode", "dedicated");
-        add_option(&line, " --dedicated ");
-        add_word(&line, dedicated_config);
-        add_option(&line, " --framecap ");
-        add_option(&line, number);
-    }
-
-    for (const Switch &s : switches_for_both_modes)
-        if (save_toggle_setting(s.widget, SECTION, s.key))
-            add_option(&line, s.option);
-
-    for (const ValuedSwitch &s : valued_switches) {
-        if (!save_toggle_setting(s.widget, SECTION, s.key))
+    *settings = current;
+    read_choices(settings);
+    const char *too_long = NULL;
+    for (int i = 0; i < LAUNCH_SETTING_COUNT; i++) {
+        const LaunchSetting *row = &launch_setting_table[i];
+        if (row->switch_key && !setting_number(settings, find_launch_setting(row->switch_key)))
             continue;
-        const char *value = s.form == TEXT ? get_entry_text(s.value_widget)
-                                           : format_spin_value(s.value_widget, s.form, number);
-        store(s.value_key, value);
-        add_option(&line, s.option);
-        add_word(&line, value);
-    }
-
-    int opengl = !get_toggle_state("opt_glide");
-    store("renderer", opengl ? "opengl" : "glide");
-    if (game_mode)
-        add_option(&line, opengl ? " --rend_opengl" : " --rend_glide");
-
-    if (save_toggle_setting("opt_gllibrary", SECTION, "gllibrary")) {
-        const char *library = get_entry_text("opt_gllibrary_path");
-        store("gllibrarypath", library);
-        if (game_mode) {
-            add_option(&line, " --gllibrary ");
-            add_word(&line, library);
+        if (row->kind == SETTING_TEXT) {
+            const char *typed = gtk_entry_get_text(GTK_ENTRY(_widget(row->widget)));
+            gchar *shown = shown_text(setting_text(&current, row));
+            if (strcmp(typed, shown) != 0) {
+                if (strlen(typed) < SETTING_TEXT_SIZE)
+                    memcpy(setting_text(settings, row), typed, strlen(typed) + 1);
+                else if (!too_long)
+                    too_long = row->key;
+            }
+            g_free(shown);
+        } else if (row->kind == SETTING_WHOLE_NUMBER || row->kind == SETTING_TENTHS) {
+            // As stored before: single precision, cut or rounded to tenths.
+            float value = gtk_spin_button_get_value(GTK_SPIN_BUTTON(_widget(row->widget)));
+            *setting_number(settings, row) =
+                row->kind == SETTING_TENTHS ? (int)nearbyint((double)value * 10) : (int)value;
         }
     }
-
-    for (const Switch &s : opengl_switches)
-        if (save_toggle_setting(s.widget, SECTION, s.key) && opengl && game_mode)
-            add_option(&line, s.option);
-
-    // A command line that does not fit is not cut: starting the game says so.
-    if (line.fits)
-        memcpy(launch_command, line.text, sizeof launch_command);
-    else
-        launch_command[0] = '\0';
-    launch_dedicated_server = !game_mode;
+    return too_long;
 }
 
-/* ---- the dialog's handlers ---- */
+/* Makes a field usable exactly where its setting applies to the choices
+ * shown: the mode's blocks first, then each field of the table. */
+static void apply_sensitivity(void)
+{
+    LaunchSettings shown = current;
+    read_choices(&shown);
+    set_recursive_sensitivity(_widget("opts_dedicated_block"), shown.dedicated);
+    set_recursive_sensitivity(_widget("opts_game_block"), !shown.dedicated);
+    set_recursive_sensitivity(_widget("opts_renderer_block"), !shown.dedicated);
+    for (int i = 0; i < LAUNCH_SETTING_COUNT; i++) {
+        const LaunchSetting *row = &launch_setting_table[i];
+        int usable = setting_applies(&shown, row);
+        gtk_widget_set_sensitive(_widget(row->widget), usable);
+        if (row->second_widget)
+            gtk_widget_set_sensitive(_widget(row->second_widget), usable);
+    }
+    g_object_set(G_OBJECT(_widget("opt_gllibrary")), "label",
+                 shown.opengl ? "Specify path to libGL.so:" : "Specify path to libGlide.so:", NULL);
+}
+
+static void show_in_dialog(const LaunchSettings *settings)
+{
+    for (int i = 0; i < LAUNCH_SETTING_COUNT; i++) {
+        const LaunchSetting *row = &launch_setting_table[i];
+        int number = row->kind == SETTING_TEXT ? 0 : setting_number(settings, row);
+        switch (row->kind) {
+        case SETTING_PAIR: set_active(number ? row->second_widget : row->widget, TRUE); break;
+        case SETTING_SWITCH: set_active(row->widget, number); break;
+        case SETTING_TEXT: {
+            gchar *text = shown_text(setting_text(settings, row));
+            gtk_entry_set_text(GTK_ENTRY(_widget(row->widget)), text);
+            g_free(text);
+            break;
+        }
+        case SETTING_WHOLE_NUMBER:
+        case SETTING_TENTHS:
+            gtk_spin_button_set_value(GTK_SPIN_BUTTON(_widget(row->widget)),
+                                      row->kind == SETTING_TENTHS ? number / 10.0 : number);
+            break;
+        }
+    }
+    apply_sensitivity();
+}
+
+void open_options_dialog(void)
+{
+    show_in_dialog(&current);
+    gtk_widget_show(_widget("options_dlg"));
+}
 
 static void close_options_dialog(void)
 {
     gtk_widget_hide(_widget("options_dlg"));
 }
 
-/* The label the player sees at the field of a setting, without its colon;
- * the key itself for a setting without a text field. */
-static void field_label(const char *key, char *label, size_t size)
+/* ---- a text OK cannot store ---- */
+
+/* A widget's label text without its colon, into label. */
+static void label_of(const char *widget, char *label, size_t size)
 {
-    snprintf(label, size, "%s", key);
-    for (const TextField &field : text_fields) {
-        if (strcmp(field.key, key) != 0)
-            continue;
-        // As shown: a switch's own label, without a mnemonic's underline.
-        GtkWidget *widget = _widget(field.label_widget);
-        if (GTK_IS_BIN(widget))
-            widget = gtk_bin_get_child(GTK_BIN(widget));
-        const char *text = GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget)) : NULL;
-        snprintf(label, size, "%s", text ? text : key);
-    }
+    // As shown: a switch's own label, without a mnemonic's underline.
+    GtkWidget *shown = _widget(widget);
+    if (GTK_IS_BIN(shown))
+        shown = gtk_bin_get_child(GTK_BIN(shown));
+    const char *text = GTK_IS_LABEL(shown) ? gtk_label_get_text(GTK_LABEL(shown)) : NULL;
+    snprintf(label, size, "%s", text ? text : widget);
     size_t length = strlen(label);
     if (length > 0 && label[length - 1] == ':')
         label[length - 1] = '\0';
 }
 
+/* Says which field holds a text the file cannot take and where it can be
+ * changed; a field the player can reach now gets the focus. */
+static void refuse_text(const char *key, const LaunchSettings *chosen)
+{
+    const LaunchSetting *row = find_launch_setting(key);
+    char field[LABEL_SIZE], mode[LABEL_SIZE] = "", message[4 * LABEL_SIZE];
+    label_of(row->label_widget ? row->label_widget : row->widget, field, sizeof field);
+    int usable = setting_applies(chosen, row);
+    if (!usable) {
+        // A value whose switch is off is never stored, so only the mode
+        // can keep its field greyed out.
+        label_of(chosen->dedicated ? "opt_game" : "opt_dedicated", mode, sizeof mode);
+    }
+    snprintf(message, sizeof message,
+             "Nothing was saved: the text in \"%s\" cannot be stored.\n"
+             "It may not hold a line break, end in a space or tab, "
+             "or be longer than 1023 characters.%s%s%s",
+             field, usable ? "" : "\nIt can be changed after choosing \"", mode,
+             usable ? "" : "\".");
+    do_message_box(message);
+    if (usable)
+        gtk_widget_grab_focus(_widget(row->widget));
+}
+
+/* ---- the dialog's handlers ---- */
+
 extern "C" {
 
 void on_opts_ok_clicked(GtkButton *, gpointer)
 {
-    char command_before[LAUNCH_COMMAND_SIZE];
-    memcpy(command_before, launch_command, sizeof command_before);
-    int dedicated_before = launch_dedicated_server;
-    save_options();
-    if (refused_key) {
-        // Storing another text than the one typed would be worse than storing
-        // nothing: the changes are dropped as Cancel drops them, and the
-        // dialog stays open for the player to correct the field.
-        memcpy(launch_command, command_before, sizeof launch_command);
-        launch_dedicated_server = dedicated_before;
-        vorn_closeinifile(ini_file);
-        open_ini_file();
-        char label[256], message[512];
-        field_label(refused_key, label, sizeof label);
-        snprintf(message, sizeof message,
-                 "Nothing was saved: the text in \"%s\" cannot be stored.\n"
-                 "It may not hold a line break, end in a space or tab, "
-                 "or be longer than 1023 characters.",
-                 label);
-        do_message_box(message);
+    LaunchSettings chosen;
+    const char *refused = read_dialog(&chosen);
+    if (!refused)
+        refused = settings_store(ini_file, &chosen);
+    if (refused) {
+        // Storing another text than the one typed would be worse than
+        // storing nothing: nothing changes, and the dialog stays open for
+        // the player to correct the field.
+        refuse_text(refused, &chosen);
         return;
     }
+    current = chosen;
     int saved = write_settings_file();
-    vorn_closeinifile(ini_file);
-    open_ini_file();
     close_options_dialog();
     if (!saved) {
         // The file on disk is as it was; say so rather than lose the choices silently.
@@ -400,8 +240,6 @@ void on_opts_ok_clicked(GtkButton *, gpointer)
 
 void on_opts_cancel_clicked(GtkButton *, gpointer)
 {
-    vorn_closeinifile(ini_file); // drops every change since the file was opened
-    open_ini_file();
     close_options_dialog();
 }
 
@@ -411,73 +249,49 @@ gboolean on_options_dlg_delete_event(GtkWidget *, GdkEvent *, gpointer)
     return TRUE;                        // and keeps it for the next opening
 }
 
-void on_opt_game_toggled(GtkToggleButton *button, gpointer)
+// Each choice changes which fields apply.
+void on_opt_game_toggled(GtkToggleButton *, gpointer)
 {
-    if (!gtk_toggle_button_get_active(button))
-        return;
-    set_recursive_sensitivity(_widget("opts_dedicated_block"), FALSE);
-    set_recursive_sensitivity(_widget("opts_game_block"), TRUE);
-    set_recursive_sensitivity(_widget("opts_renderer_block"), TRUE);
+    apply_sensitivity();
 }
 
-void on_opt_dedicated_toggled(GtkToggleButton *button, gpointer)
+void on_opt_dedicated_toggled(GtkToggleButton *, gpointer)
 {
-    if (!gtk_toggle_button_get_active(button))
-        return;
-    set_recursive_sensitivity(_widget("opts_dedicated_block"), TRUE);
-    set_recursive_sensitivity(_widget("opts_game_block"), FALSE);
-    set_recursive_sensitivity(_widget("opts_renderer_block"), FALSE);
+    apply_sensitivity();
 }
 
-/* The renderer decides the library's label and whether the OpenGL-only
- * switches apply. */
-static void apply_renderer(const char *library_label, int opengl)
+void on_opt_glide_toggled(GtkToggleButton *, gpointer)
 {
-    g_object_set(G_OBJECT(_widget("opt_gllibrary")), "label", library_label, NULL);
-    for (const Switch &s : opengl_switches)
-        gtk_widget_set_sensitive(_widget(s.widget), opengl);
+    apply_sensitivity();
 }
 
-void on_opt_glide_toggled(GtkToggleButton *button, gpointer)
+void on_opt_opengl_toggled(GtkToggleButton *, gpointer)
 {
-    if (gtk_toggle_button_get_active(button))
-        apply_renderer("Specify path to libGlide.so:", FALSE);
+    apply_sensitivity();
 }
 
-void on_opt_opengl_toggled(GtkToggleButton *button, gpointer)
+void on_opt_rocknride_toggled(GtkToggleButton *, gpointer)
 {
-    if (gtk_toggle_button_get_active(button))
-        apply_renderer("Specify path to libGL.so:", TRUE);
+    apply_sensitivity();
 }
 
-/* A switch with a value: the value's field is usable while the switch is on. */
-static void follow_switch(GtkToggleButton *button, const char *value_widget)
+void on_opt_cdrom_toggled(GtkToggleButton *, gpointer)
 {
-    gtk_widget_set_sensitive(_widget(value_widget), gtk_toggle_button_get_active(button));
+    apply_sensitivity();
 }
 
-void on_opt_rocknride_toggled(GtkToggleButton *button, gpointer)
+void on_opt_deadzone_toggled(GtkToggleButton *, gpointer)
 {
-    follow_switch(button, "opt_rocknride_port");
+    apply_sensitivity();
 }
 
-void on_opt_cdrom_toggled(GtkToggleButton *button, gpointer)
+void on_opt_gspyfile_toggled(GtkToggleButton *, gpointer)
 {
-    follow_switch(button, "opt_cdrom_path");
+    apply_sensitivity();
 }
 
-void on_opt_deadzone_toggled(GtkToggleButton *button, gpointer)
+void on_opt_gllibrary_toggled(GtkToggleButton *, gpointer)
 {
-    follow_switch(button, "opt_deadzone_value");
-}
-
-void on_opt_gspyfile_toggled(GtkToggleButton *button, gpointer)
-{
-    follow_switch(button, "opt_gspyfile_path");
-}
-
-void on_opt_gllibrary_toggled(GtkToggleButton *button, gpointer)
-{
-    follow_switch(button, "opt_gllibrary_path");
+    apply_sensitivity();
 }
 }

@@ -4,6 +4,9 @@
 // starts afresh as on a first run; where no file can be read or created it
 // runs on default settings held in memory and saves nothing. The player is
 // told what happened once the launcher's window is up.
+#include "settings_file.h"
+#include "dialogs.h"
+#include "join_path.h"
 #include "launcher.h"
 #include "vorn_ini_internal.h"
 

@@ -1,26 +1,22 @@
 // The launcher's start-up: its identity, the support library, the settings
 // file (settings_file.cpp) and the interface description with its handlers.
+#include "startup.h"
 #include "backdrop_accessible.h"
+#include "exit_status.h"
 #include "i18n.h"
+#include "join_path.h"
 #include "launcher.h"
+#include "options.h"
+#include "settings_file.h"
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 GladeXML *xml_obj;
 
 static const char INTERFACE_FILE_NAME[] = "tharnaxlaunch.glade";
 
 enum { PATH_BUFFER_SIZE = 4096 };
-
-int join_path(char *buf, size_t size, const char *dir, const char *name)
-{
-    size_t length = strlen(dir);
-    const char *separator = length > 0 && dir[length - 1] == '/' ? "" : "/";
-    int n = snprintf(buf, size, "%s%s%s", dir, separator, name);
-    return n >= 0 && (size_t)n < size;
-}
 
 void init_launcher(int argc, char **argv)
 {
@@ -29,6 +25,7 @@ void init_launcher(int argc, char **argv)
     vorn_initialize(argc, argv, THARNAX_VERSION);
     init_translations(); // the data directory is known; the settings' notices are not yet
     open_ini_file();
+    read_current_settings();
 }
 
 void load_interface(void)

@@ -5,8 +5,12 @@
 // plugged into the process that reads it.
 #include "backdrop.h"
 #include "controller.h"
+#include "dialogs.h"
+#include "game_location.h"
 #include "launcher.h"
 #include "scale.h"
+#include "settings_file.h"
+#include "startup.h"
 
 #include <SDL.h>
 #include <stdio.h>

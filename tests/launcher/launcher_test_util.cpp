@@ -1,5 +1,8 @@
 #include "launcher_test_util.h"
 #include "backdrop.h"
+#include "dialogs.h"
+#include "game_location.h"
+#include "startup.h"
 #include "launcher.h"
 #include "scale.h"
 

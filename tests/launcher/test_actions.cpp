@@ -5,6 +5,11 @@
 // PATH holds only the sandbox and a directory with sh, so that what is found
 // (or missing) does not depend on the programs of the machine.
 #include "backdrop.h"
+#include "actions.h"
+#include "dialogs.h"
+#include "game_location.h"
+#include "game_run.h"
+#include "options.h"
 #include "launcher.h"
 #include "launcher_test_util.h"
 #include "web_addresses.h"
@@ -107,14 +112,17 @@ void start_with_player(const std::vector<Reply> &script = {})
     g_timeout_add(20, play, nullptr);
 }
 
-// The command line and mode as the options dialog leaves them.
-void set_launch_command(const char *options, bool dedicated_server)
+// Changes to the default settings, as the options dialog leaves them.
+typedef void (*SettingsChange)(LaunchSettings *);
+const SettingsChange kGame = [](LaunchSettings *) {};
+const SettingsChange kServer = [](LaunchSettings *s) { s->dedicated = 1; };
+
+void use_settings(SettingsChange change)
 {
-    std::string command = std::string(game_dir) + game_exe_name + options;
-    if (command.size() >= sizeof launch_command)
-        abort(); // the sandbox's paths are short
-    memcpy(launch_command, command.c_str(), command.size() + 1);
-    launch_dedicated_server = dedicated_server;
+    LaunchSettings settings;
+    settings_defaults(&settings);
+    change(&settings);
+    replace_current_settings(&settings);
 }
 
 std::string repeat(const std::string &text, int times)
@@ -149,14 +157,14 @@ void on_main_window_show(GtkWidget *, gpointer)
     printf("window back, backdrop still while hidden: %s\n", still ? "yes" : "no");
 }
 
-void show_window_for_play(const char *options, bool dedicated_server)
+void show_window_for_play(SettingsChange change)
 {
     start_with_player();
     GtkWidget *window = _widget("MainWindow");
     gtk_widget_show(window);
     g_signal_connect(window, "hide", G_CALLBACK(on_main_window_hide), nullptr);
     g_signal_connect(window, "show", G_CALLBACK(on_main_window_show), nullptr);
-    set_launch_command(options, dedicated_server);
+    use_settings(change);
 }
 
 } // namespace
@@ -275,32 +283,31 @@ TEST(Game, StartsInTheBackgroundAndTheLauncherEnds)
     const std::string dedicated_args = "<--dedicated> <Dedicated.cfg> <--framecap> <30> ";
     struct Case {
         const char *what;
-        const char *options;
-        bool dedicated_server;
+        SettingsChange settings;
         std::vector<std::string> terminals; // stubs in PATH
         std::string runner;                 // the program that must have been run
         std::string args;                   // its arguments after the game's path
         std::string err;
     } cases[] = {
-        {"a game", " --rend_glide", false, {"xterm"}, "tharnax", "<--rend_glide> ", ""},
+        {"a game", kGame, {"xterm"}, "tharnax", "<--rend_glide> ", ""},
         {"a dedicated server",
-         " --dedicated Dedicated.cfg --framecap 30",
-         true,
+         kServer,
          {"xterm", "x-terminal-emulator"},
          "xterm",
          dedicated_args,
          ""},
         // The mode decides, whatever the paths in the line say.
         {"a game with --dedicated inside a path",
-         " --cdrom /mnt/--dedicated --rend_glide",
-         false,
+         [](LaunchSettings *s) {
+             s->cdrom = 1;
+             strcpy(s->cd_path, "/mnt/--dedicated");
+         },
          {"xterm"},
          "tharnax",
          "<--cdrom> </mnt/--dedicated> <--rend_glide> ",
          ""},
         {"a dedicated server without xterm",
-         " --dedicated Dedicated.cfg --framecap 30",
-         true,
+         kServer,
          {"x-terminal-emulator"},
          "x-terminal-emulator",
          dedicated_args,
@@ -314,7 +321,7 @@ TEST(Game, StartsInTheBackgroundAndTheLauncherEnds)
         ChildResult r = run_in_child(
             [&] {
                 start_with_player();
-                set_launch_command(c.options, c.dedicated_server);
+                use_settings(c.settings);
                 run_action(0);
                 printf("returned\n");
             },
@@ -337,19 +344,23 @@ TEST(Game, StartsInTheBackgroundAndTheLauncherEnds)
 
 TEST(Game, FailuresKeepTheLauncherOpenAndRunNothing)
 {
-    static const char kServer[] = " --dedicated Dedicated.cfg --framecap 30";
     struct Case {
         const char *what;
-        const char *options; // null: the command line did not fit
-        bool game_gone;      // the game's file lost its execute permission
+        SettingsChange settings;
+        bool game_gone; // the game's file lost its execute permission
         const char *message;
         const char *err; // "%s" is the game's path
     } cases[] = {
-        {"the command line too long", nullptr, false,
+        {"the command line too long",
+         [](LaunchSettings *s) {
+             s->dedicated = 1;
+             memset(s->dedicated_config, 'c', sizeof s->dedicated_config - 1);
+         },
+         false,
          "message: The command line for Tharnax is too long. Please use shorter paths in the "
          "options.\n",
          "tharnaxlaunch: the game's command line is too long\n"},
-        {"the game no longer executable", " --rend_glide", true, GAME_START_FAILED,
+        {"the game no longer executable", kGame, true, GAME_START_FAILED,
          "tharnaxlaunch: the game %s is no longer executable\n"},
         {"no terminal for the server", kServer, false, GAME_START_FAILED,
          "tharnaxlaunch: no terminal (xterm or x-terminal-emulator) found in PATH\n"},
@@ -360,10 +371,7 @@ TEST(Game, FailuresKeepTheLauncherOpenAndRunNothing)
         ChildResult r = run_in_child(
             [&] {
                 start_with_player();
-                if (c.options)
-                    set_launch_command(c.options, c.options == kServer); // the one server line
-                else
-                    launch_command[0] = '\0';
+                use_settings(c.settings);
                 if (c.game_gone)
                     chmod((std::string(game_dir) + game_exe_name).c_str(), 0644);
                 run_action(0);
@@ -391,33 +399,34 @@ TEST(Game, ThatEndsAtOnceBringsTheWindowBackWithItsLastWords)
     const std::vector<std::string> kAsLogged; // the log's lines, as they are
     struct Case {
         const char *what;
-        const char *options;
-        bool dedicated_server;
-        std::string game;  // shell lines of the stub game, then it exits with
-        int game_status;   // this
-        const char *xterm; // shell lines of a stub xterm, if there is one
-        bool log_blocked;  // no log can be created
+        SettingsChange settings;
+        const char *shell_line; // run as it is instead of Play, after the game's path
+        std::string game;       // shell lines of the stub game, then it exits with
+        int game_status;        // this
+        const char *xterm;      // shell lines of a stub xterm, if there is one
+        bool log_blocked;       // no log can be created
         std::string log_holds;
         std::string header;
         std::vector<std::string> shown; // the lines of the message
     } cases[] = {
-        {"a missing shared library", " --rend_glide", false, kMissingLibrary, 127, nullptr, false,
-         kLibrary, "Tharnax ended at once (status 127).", kAsLogged},
-        {"killed by a signal", " --rend_glide", false, "kill -KILL $$", 0, nullptr, false, "",
+        {"a missing shared library", kGame, nullptr, kMissingLibrary, 127, nullptr, false, kLibrary,
+         "Tharnax ended at once (status 127).", kAsLogged},
+        {"killed by a signal", kGame, nullptr, "kill -KILL $$", 0, nullptr, false, "",
          "Tharnax ended at once (killed by signal 9: Killed).", kAsLogged},
-        {"the dedicated server's terminal fails", " --dedicated Dedicated.cfg", true, "", 0,
+        {"the dedicated server's terminal fails", kServer, nullptr, "", 0,
          "echo \"xterm: Xt error: Can't open display: :99\" >&2\nexit 1", false,
          "xterm: Xt error: Can't open display: :99",
          "The dedicated server's terminal (xterm) ended at once (status 1).", kAsLogged},
-        {"the shell refuses the line", " --rend_glide (", false, "", 0, nullptr, false,
+        // Play quotes every value, so only a line given as it is can be wrong.
+        {"the shell refuses the line", kGame, " --rend_glide (", "", 0, nullptr, false,
          "Syntax error", "Tharnax ended at once (status 2).", kAsLogged},
         // The last ten lines that are not blank, from the end of a long log,
         // cut to 160 characters, invalid and control characters made
         // visible; the window stays hidden, and the backdrop still, for as
         // long as the game runs.
         {"much output, some of it not text, after half a second",
-         " --rend_glide",
-         false,
+         kGame,
+         nullptr,
          "i=1; while [ $i -le 2000 ]; do echo \"line $i\"; i=$((i + 1)); done\n"
          "printf 'bad \\377 byte\\033[0m\\tend\\r\\n'\n"
          "printf '%0200d\\n' 0 | /usr/bin/sed 's/0/\xC3\xA9/g'\n"
@@ -432,8 +441,8 @@ TEST(Game, ThatEndsAtOnceBringsTheWindowBackWithItsLastWords)
           "line 2000", "bad \xEF\xBF\xBD byte\xEF\xBF\xBD[0m end",
           repeat("\xC3\xA9", 159) + "\xE2\x80\xA6"}},
         {"no log can be created",
-         " --rend_glide",
-         false,
+         kGame,
+         nullptr,
          kMissingLibrary,
          127,
          nullptr,
@@ -456,8 +465,12 @@ TEST(Game, ThatEndsAtOnceBringsTheWindowBackWithItsLastWords)
         }
         ChildResult r = run_in_child(
             [&] {
-                show_window_for_play(c.options, c.dedicated_server);
-                run_action(0);
+                show_window_for_play(c.settings);
+                if (c.shell_line)
+                    run_game((std::string(game_dir) + game_exe_name + c.shell_line).c_str(),
+                             "Tharnax");
+                else
+                    run_action(0);
                 printf("window shown=%d\nreturned\n",
                        GTK_WIDGET_VISIBLE(_widget("MainWindow")) ? 1 : 0);
             },
@@ -562,7 +575,7 @@ TEST(Game, ThatKeepsRunningOutlivesTheLauncher)
                              facts + "'\nexec /usr/bin/sleep 10");
     ChildResult r = run_in_child(
         [&] {
-            show_window_for_play(" --rend_glide", false);
+            show_window_for_play(kGame);
             run_action(0);
             printf("returned\n");
         },

@@ -3,6 +3,7 @@
 // and the animation, repainting, Escape, the window at scales 1, 1.5 and 2;
 // and screenshots of every look.
 #include "backdrop.h"
+#include "dialogs.h"
 #include "launcher.h"
 #include "launcher_test_util.h"
 #include "scale.h"
@@ -121,7 +122,7 @@ const char *const kBases[HOTSPOT_COUNT] = {"play",      "setup",  "updates", "re
 
 } // namespace
 
-TEST(Backdrop, RealizingSetsUpWindowAndCommandLine)
+TEST(Backdrop, RealizingSetsUpTheWindow)
 {
     LauncherSandbox s = make_launcher_sandbox();
     ChildResult r = run_in_child(
@@ -141,12 +142,10 @@ TEST(Backdrop, RealizingSetsUpWindowAndCommandLine)
             long *hints = (long *)data;
             printf("functions=%ld\n", data ? hints[1] : -1L);
             g_free(data);
-            printf("command=%s\n", launch_command);
             printf("size=%dx%d\n", backdrop()->allocation.width, backdrop()->allocation.height);
         },
         launcher_env(s));
-    EXPECT_EQ(r.out, "events=1 hints=0\nfunctions=44\ncommand=" + s.bin +
-                         "/tharnax --rend_glide\n" + "size=560x440\n")
+    EXPECT_EQ(r.out, "events=1 hints=0\nfunctions=44\nsize=560x440\n")
         << r.err;
     remove_tree(s.root);
 }

@@ -6,6 +6,7 @@
 #include "backdrop.h"
 #include "controller.h"
 #include "focus.h"
+#include "dialogs.h"
 #include "launcher.h"
 #include "launcher_test_util.h"
 
@@ -130,6 +131,11 @@ std::string options_focus_after(int button)
 
 const char *toggle_name;
 
+int get_toggle_state(const char *name)
+{
+    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(_widget(name)));
+}
+
 // A on the focused switch, until it is on.
 void switch_on(const char *name)
 {
@@ -183,7 +189,7 @@ TEST(Controller, DrivesTheButtonsAndTheOptionsDialog)
             tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
             tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
             pump_for(200);
-            printf("right, right, left: port %g\n", get_spin_value("opt_rocknride_port"));
+            printf("right, right, left: port %g\n", gtk_spin_button_get_value(GTK_SPIN_BUTTON(_widget("opt_rocknride_port"))));
             for (int i = 0; i < 5; i++)
                 printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
             printf("up: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_UP).c_str());

@@ -1,6 +1,7 @@
 // The message box and the yes/no question, driven in-process: a timer plays
 // the player while the dialog waits. Each test runs in a child process with
 // its own X connection.
+#include "dialogs.h"
 #include "launcher.h"
 #include "launcher_test_util.h"
 

@@ -4,6 +4,7 @@
 // and the buttons' tooltips.
 #include "backdrop.h"
 #include "focus.h"
+#include "dialogs.h"
 #include "launcher.h"
 #include "launcher_test_util.h"
 #include "scale.h"

@@ -1,5 +1,6 @@
 // Finding the game through PATH: each case runs in a child process, as the
 // location is found once per process.
+#include "game_location.h"
 #include "launcher.h"
 #include "launcher_test_util.h"
 
