@@ -265,6 +265,11 @@ gboolean animate_backdrop(gpointer)
     return TRUE;
 }
 
+const char *hotspot_tooltip(int index)
+{
+    return hotspot_layout[index].tooltip;
+}
+
 void scale_backdrop(void)
 {
     if (launcher_scale() == SCALE_ONE)

@@ -33,6 +33,9 @@ gboolean animate_backdrop(gpointer data);
 // the focus (focus.cpp, which decides the looks while its mark shows).
 void show_hotspot(int index, int look);
 
+// What button index does, in a line.
+const char *hotspot_tooltip(int index);
+
 // Sizes the backdrop (and so the window) for the launcher's scale: the
 // interface description gives its size at 1. Before the window is shown.
 void scale_backdrop(void);

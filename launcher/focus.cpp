@@ -3,6 +3,7 @@
 // backdrop, which asks focused_button() where the mark goes.
 #include "focus.h"
 #include "backdrop.h"
+#include "focus_tooltip.h"
 #include "launcher.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -28,6 +29,8 @@ static void show_focus_looks(void)
         if (i == focus_index || hotspot_table[i].state != look)
             show_hotspot(i, look);
     }
+    if (!press_held)
+        rest_focus_tooltip(focus_index);
 }
 
 /* Shows the mark where the focus is; false when it showed already. */
@@ -110,6 +113,7 @@ void press_focused_button(void)
     if (!pixmaps_loaded || show_mark() || press_held)
         return;
     press_held = true;
+    hide_focus_tooltip();
     show_hotspot(focus_index, LOOK_PRESSED);
 }
 
@@ -137,6 +141,7 @@ void hide_focus(void)
         return;
     mark_shown = false;
     press_held = false;
+    hide_focus_tooltip();
     // Its look stays until the pointer's hit test gives it another.
     show_hotspot(focus_index, hotspot_table[focus_index].state);
 }

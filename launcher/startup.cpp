@@ -30,6 +30,7 @@ void init_launcher(int argc, char **argv)
 
 void load_interface(void)
 {
+    init_dialog_style();
     char path[PATH_BUFFER_SIZE];
     if (join_path(path, sizeof path, vorn_getdatapath(), INTERFACE_FILE_NAME))
         xml_obj = glade_xml_new(path, NULL, NULL);
@@ -38,6 +39,7 @@ void load_interface(void)
         exit(EXIT_INTERFACE_BROKEN);
     }
     glade_xml_signal_autoconnect(xml_obj);
+    prepare_dialogs();
 }
 
 extern "C" gboolean on_MainWindow_delete_event(GtkWidget *, GdkEvent *, gpointer)
