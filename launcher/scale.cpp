@@ -72,7 +72,7 @@ static bool desktop_work_area(GdkRectangle *area)
     bool found = false;
     // Format 32 comes as longs, four per desktop.
     if (gdk_property_get(root, gdk_atom_intern_static_string("_NET_WORKAREA"), cardinal,
-                         desktop * 4, 4, FALSE, &type, &format, &length, &data)) {
+                         desktop * 4, 4 * 4, FALSE, &type, &format, &length, &data)) {
         if (format == 32 && length >= 4 * (gint)sizeof(long)) {
             long *values = (long *)data;
             *area = GdkRectangle{(int)values[0], (int)values[1], (int)values[2], (int)values[3]};
