@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gdk/gdkx.h>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <time.h>
@@ -145,24 +146,26 @@ Pixels pixels_of(const std::string &window)
     return px;
 }
 
-// The longest run of pixels on one row that differ strongly between two
-// pictures of a window: how thick the focus line is that moved between
-// them.
-int thickest_change(const Pixels &a, const Pixels &b)
+// How thick the line is that two pictures of a window differ by: the
+// pixels that differ strongly, over the length of the rectangle around
+// them. A solid frame of width w gives w; a dotted line of one pixel, half.
+double line_thickness(const Pixels &a, const Pixels &b)
 {
-    int thickest = 0;
-    for (int y = 0; y < a.height; y++) {
-        int run = 0;
+    int changed = 0, left = a.width, right = -1, top = a.height, bottom = -1;
+    for (int y = 0; y < a.height; y++)
         for (int x = 0; x < a.width; x++) {
             int change = 0;
             for (int c = 0; c < 3; c++)
                 change += abs(a.at(x, y, c) - b.at(x, y, c));
-            run = change > 300 ? run + 1 : 0;
-            if (run > thickest)
-                thickest = run;
+            if (change <= 300)
+                continue;
+            changed++;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
         }
-    }
-    return thickest;
+    if (changed == 0)
+        return 0;
+    return changed / (2.0 * ((right - left + 1) + (bottom - top + 1)));
 }
 
 } // namespace
@@ -293,9 +296,9 @@ TEST(OptionsDialog, ReturnInAFieldPressesOk)
     }
 }
 
-// The focus line in a question, at each scale: as thick as the main
-// window's mark is at that scale, and solid.
-TEST(Focus, IsAThickLineInTheDialogsAtEveryScale)
+// The focus line in a question, at each scale: solid, and as thick as the
+// main window's mark is at that scale (two of its four pixels).
+TEST(Focus, IsASolidLineInTheDialogsAtEveryScale)
 {
     for (int scale : {1, 2, 3}) {
         SCOPED_TRACE(scale);
@@ -304,15 +307,16 @@ TEST(Focus, IsAThickLineInTheDialogsAtEveryScale)
         run_button(s, UNINSTALL);
         std::string question = wait_for_window("^Tharnax Question$");
         ASSERT_NE(question, "");
+        // The focus shows while the question's window has the keyboard.
         xdotool({"windowfocus", "--sync", question});
         pause_ms(200);
-        Pixels on_no = pixels_of(question);
-        keys_to(question, {"Tab"});
+        Pixels focused = pixels_of(question);
+        xdotool({"windowfocus", "--sync", s.window});
         pause_ms(200);
-        Pixels on_yes = pixels_of(question);
-        ASSERT_GT(on_no.width, 0);
-        ASSERT_EQ(on_no.width, on_yes.width);
-        EXPECT_GE(thickest_change(on_no, on_yes), 2 * scale);
+        Pixels away = pixels_of(question);
+        ASSERT_GT(focused.width, 0);
+        ASSERT_EQ(focused.width, away.width);
+        EXPECT_GE(line_thickness(focused, away), 1.8 * scale);
         keys_to(question, {"Escape"});
         quit(s);
     }
