@@ -258,8 +258,8 @@ int run_game(const char *command, const char *name)
     if (!watch.ended || (WIFEXITED(watch.wait_status) && WEXITSTATUS(watch.wait_status) == 0))
         exit(0);
 
-    // The player may play again as soon as the window is back, even
-    // while the message is still up.
+    // The player may play again once the message over the window is
+    // dismissed.
     watching = 0;
     gtk_widget_show(main_window);
     report_early_end(name, watch.wait_status, log_fd, log_path);
