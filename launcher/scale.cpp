@@ -14,6 +14,8 @@ static const int DEFAULT_FONT_POINTS = 10; // GTK+'s font size when the desktop 
 // GTK+'s own sizes at 1 of the check boxes' and radio buttons' indicators.
 static const int INDICATOR_SIZE = 13, INDICATOR_SPACING = 2;
 
+static const long MAX_DESKTOPS = 1024; // beyond it the desktop's number is nonsense
+
 static int scale = SCALE_ONE;
 
 /* A factor such as "1.5" in hundredths, or 0 when the text is not a number
@@ -60,17 +62,18 @@ static bool desktop_work_area(GdkRectangle *area)
     gint format, length;
     guchar *data = NULL;
     long desktop = 0;
+    // Offsets count 32-bit items, lengths bytes; format 32 comes as longs.
     if (gdk_property_get(root, gdk_atom_intern_static_string("_NET_CURRENT_DESKTOP"), cardinal, 0,
-                         1, FALSE, &type, &format, &length, &data)) {
+                         4, FALSE, &type, &format, &length, &data)) {
         if (format == 32 && length >= (gint)sizeof(long))
             desktop = ((long *)data)[0];
         g_free(data);
         data = NULL;
     }
-    if (desktop < 0 || desktop > 64)
+    if (desktop < 0 || desktop > MAX_DESKTOPS)
         desktop = 0;
     bool found = false;
-    // Format 32 comes as longs, four per desktop.
+    // Four items per desktop: x, y, width, height.
     if (gdk_property_get(root, gdk_atom_intern_static_string("_NET_WORKAREA"), cardinal,
                          desktop * 4, 4 * 4, FALSE, &type, &format, &length, &data)) {
         if (format == 32 && length >= 4 * (gint)sizeof(long)) {
