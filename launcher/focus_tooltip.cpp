@@ -105,8 +105,3 @@ void rest_focus_tooltip(int index)
     tip_button = index;
     tip_timer = g_timeout_add((guint)delay, show_tooltip, NULL);
 }
-
-GtkWidget *focus_tooltip_window(void)
-{
-    return tip_window && GTK_WIDGET_VISIBLE(tip_window) ? tip_window : NULL;
-}

@@ -3,12 +3,8 @@
 // button's tooltip shows at the button, as the pointer's would.
 #pragma once
 
-#include <gtk/gtk.h>
-
 // The focus now rests on button index (-1: the mark is hidden): any tooltip
 // shown goes, and the button's comes after the delay.
 void rest_focus_tooltip(int index);
 // Hides the tooltip and forgets the wait.
 void hide_focus_tooltip(void);
-// The tooltip's window while it shows, else NULL.
-GtkWidget *focus_tooltip_window(void);
