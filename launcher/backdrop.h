@@ -36,6 +36,7 @@ const char *hotspot_tooltip(int index);
 // the focus (focus.cpp, which decides the looks while its mark shows).
 void show_hotspot(int index, int look);
 
+
 // Sizes the backdrop (and so the window) for the launcher's scale: the
 // interface description gives its size at 1. Before the window is shown.
 void scale_backdrop(void);

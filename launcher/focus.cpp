@@ -5,6 +5,7 @@
 #include "backdrop.h"
 #include "actions.h"
 #include "backdrop_accessible.h"
+#include "focus_tooltip.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -34,6 +35,8 @@ static void show_focus_looks(void)
         if (i == focus_index || hotspot_table[i].state != look)
             show_hotspot(i, look);
     }
+    if (!press_held)
+        rest_focus_tooltip(focus_index);
 }
 
 /* Shows the mark where the focus is; false when it showed already. */
@@ -117,6 +120,7 @@ void press_focused_button(void)
     if (!pixmaps_loaded || show_mark() || press_held)
         return;
     press_held = true;
+    hide_focus_tooltip();
     show_hotspot(focus_index, LOOK_PRESSED);
 }
 
@@ -144,6 +148,7 @@ void hide_focus(void)
         return;
     mark_shown = false;
     press_held = false;
+    hide_focus_tooltip();
     // Its look stays until the pointer's hit test gives it another.
     show_hotspot(focus_index, hotspot_table[focus_index].state);
 }

@@ -33,8 +33,6 @@ enum {
     // Characters, the cut mark included: the loader's complaint about a
     // missing library, with the program's path, stays whole.
     LINE_WIDTH = 160,
-    // The message box's text is this wide while it shows the game's lines.
-    OUTPUT_MESSAGE_WIDTH = 600,
     // Enough for the last ten lines of all but the longest lines.
     LOG_TAIL_SIZE = 16384,
     // Ten lines of LINE_WIDTH characters of at most four bytes each, the
@@ -214,17 +212,8 @@ static void report_early_end(const char *name, int wait_status, int log_fd, cons
     }
     // The path may hold any bytes as well.
     gchar *shown = g_utf8_make_valid(message, -1);
-    // The game's lines read as lines: aligned left, in a wider box than
-    // the launcher's own short messages need.
-    GtkWidget *label = _widget("ok_msgbox_label");
-    GtkJustification justify = gtk_label_get_justify(GTK_LABEL(label));
-    gint width, height;
-    gtk_widget_get_size_request(label, &width, &height);
-    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_LEFT);
-    gtk_widget_set_size_request(label, OUTPUT_MESSAGE_WIDTH, height);
-    do_message_box(shown);
-    gtk_label_set_justify(GTK_LABEL(label), justify);
-    gtk_widget_set_size_request(label, width, height);
+    // The game's lines read as lines.
+    do_message_box_of_lines(shown);
     g_free(shown);
 }
 
@@ -299,8 +288,8 @@ int run_game(const char *command, const char *name)
     if (!watch.ended || (WIFEXITED(watch.wait_status) && WEXITSTATUS(watch.wait_status) == 0))
         exit(0);
 
-    // The player may play again as soon as the window is back, even
-    // while the message is still up.
+    // The player may play again once the message over the window is
+    // dismissed.
     watching = 0;
     gtk_widget_show(main_window);
     report_early_end(name, watch.wait_status, log_fd, log_path);

@@ -6,6 +6,8 @@
 // nearest to the factor is drawn, smoothly scaled when it is not its own.
 #pragma once
 
+#include <gtk/gtk.h>
+
 // Scales are kept in hundredths (150 is 1.5), so that the mapping between
 // window and table pixels is exact.
 const int SCALE_ONE = 100;
@@ -16,10 +18,33 @@ struct WindowRect {
     int x, y, width, height;
 };
 
+// The launcher's window at 1: the backdrop picture's size. A window
+// manager's frame needs room above it as well.
+const int WINDOW_WIDTH_AT_ONE = 560, WINDOW_HEIGHT_AT_ONE = 440;
+const int WINDOW_FRAME_ALLOWANCE = 48;
+
 // Finds the scale once the display is open and before any window is shown:
-// THARNAX_SCALE, else GDK_SCALE, else the X resource Xft.dpi, else 1. At
-// any scale but 1 the launcher's dialogs get their text at the same scale.
+// THARNAX_SCALE, else GDK_SCALE, else the X resource Xft.dpi, else 1,
+// lowered to the largest at which the window fits the screen's work area
+// (said in one line on standard error). At any scale but 1 the launcher's
+// dialogs get their text, check boxes, radio buttons and spin buttons'
+// arrows at the same scale.
 void init_launcher_scale(void);
+
+// The work area of the monitor under the pointer, where windows open: the
+// monitor less the desktop's panels (_NET_WORKAREA) when the desktop says.
+GdkRectangle screen_work_area(void);
+
+// The wanted scale when the window fits an area of that size with its
+// frame's allowance, else the largest that does, never below 1.
+int largest_scale_that_fits(int wanted, int area_width, int area_height);
+
+// A length of the dialogs at 1 at the scale, rounded.
+int scaled_length(int length_at_one);
+
+// Scales a dialog's margins: its border, spacings, paddings and fixed
+// sizes, all through its widgets. Once, before it is first shown.
+void scale_dialog_margins(GtkWidget *widget);
 
 // The scale in hundredths that these settings give, in that order of
 // precedence; each may be null or empty (not set). A THARNAX_SCALE that is

@@ -2,6 +2,7 @@
 // file (settings_file.cpp) and the interface description with its handlers.
 #include "startup.h"
 #include "backdrop_accessible.h"
+#include "dialogs.h"
 #include "exit_status.h"
 #include "i18n.h"
 #include "join_path.h"
@@ -30,6 +31,7 @@ void init_launcher(int argc, char **argv)
 
 void load_interface(void)
 {
+    init_dialog_style();
     char path[PATH_BUFFER_SIZE];
     // Building the interface may already ask for the backdrop's accessible.
     install_backdrop_accessible();
@@ -40,6 +42,7 @@ void load_interface(void)
         exit(EXIT_INTERFACE_BROKEN);
     }
     glade_xml_signal_autoconnect(xml_obj);
+    prepare_dialogs();
 }
 
 extern "C" gboolean on_MainWindow_delete_event(GtkWidget *, GdkEvent *, gpointer)

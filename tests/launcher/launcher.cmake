@@ -43,3 +43,10 @@ add_dependencies(test_end_to_end vorn)
 # the screen holds the window at scale 2.
 tharnax_add_launcher_test(test_translations SOURCES launcher/test_translations.cpp X11
     SCREEN 1600x1200x24)
+
+# The dialogs as a player meets them, at scales up to 3 (the screen holds
+# the window at 3), and the window on a screen too small for its scale.
+tharnax_add_launcher_test(test_dialog_manners SOURCES launcher/test_dialog_manners.cpp X11
+    SCREEN 2400x1800x24)
+tharnax_add_launcher_test(test_screen_fit SOURCES launcher/test_screen_fit.cpp X11
+    SCREEN 1920x1200x24)

@@ -519,7 +519,7 @@ TEST(Game, ItsLogIsNeverWrittenThroughALink)
     write_file(log + ".1/kept", "");
     ChildResult r = run_in_child(
         [&] {
-            show_window_for_play(" --rend_glide", false);
+            show_window_for_play(kGame);
             run_action(0);
         },
         actions_env(s));
@@ -545,7 +545,7 @@ TEST(Game, ALogThatCannotBeWrittenIsSaidToBeSo)
     const std::string log = s.prefs + "/last-run.log";
     ChildResult r = run_in_child(
         [&] {
-            show_window_for_play(" --rend_glide", false);
+            show_window_for_play(kGame);
             signal(SIGXFSZ, SIG_IGN); // a write past the limit fails, as on a full disk
             struct rlimit none = {0, 0};
             setrlimit(RLIMIT_FSIZE, &none);

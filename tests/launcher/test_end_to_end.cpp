@@ -1,6 +1,8 @@
 // The launcher as a player uses it: the real program on a private X server,
 // driven only by pointer and key events, with stub programs recording what
 // they are started with.
+#include "dialogs.h"
+#include "launcher.h"
 #include "launcher_test_util.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@ std::map<std::string, Place> options_dialog_layout()
 {
     ChildResult r = run_in_child([] {
         gtk_init(nullptr, nullptr);
+        init_dialog_style(); // the launcher's focus line takes room
         GladeXML *xml = glade_xml_new(SOURCE_DIR "/data/tharnaxlaunch.glade", NULL, NULL);
         GtkWidget *dialog = glade_xml_get_widget(xml, "options_dlg");
         gtk_widget_show(dialog);

@@ -5,6 +5,8 @@
 // private LOCPATH; screenshots land in the build tree's screenshots/.
 #include "backdrop.h"
 #include "i18n.h"
+#include "actions.h"
+#include "dialogs.h"
 #include "launcher.h"
 #include "launcher_test_util.h"
 
