@@ -197,6 +197,34 @@ static gboolean on_keyboard_key_press(GtkWidget *, GdkEventKey *event, gpointer)
     return TRUE;
 }
 
+/* The focused key in the theme's colours of a selection, plainer to see
+ * from a couch than the toolkit's dotted focus line. It follows the
+ * window's focus widget, which moves whether or not the window has the
+ * keyboard. */
+static void mark_key(GtkWidget *button, bool marked)
+{
+    GtkStyle *style = gtk_widget_get_style(button);
+    const GdkColor *bg = marked ? &style->bg[GTK_STATE_SELECTED] : NULL;
+    const GdkColor *fg = marked ? &style->fg[GTK_STATE_SELECTED] : NULL;
+    GtkWidget *label = gtk_bin_get_child(GTK_BIN(button));
+    static const GtkStateType states[] = {GTK_STATE_NORMAL, GTK_STATE_PRELIGHT};
+    for (GtkStateType state : states) {
+        gtk_widget_modify_bg(button, state, bg);
+        if (label)
+            gtk_widget_modify_fg(label, state, fg);
+    }
+}
+
+static void on_keyboard_set_focus(GtkWindow *, GtkWidget *widget, gpointer)
+{
+    static GtkWidget *marked;
+    if (marked)
+        mark_key(marked, false);
+    marked = widget && GTK_IS_BUTTON(widget) ? widget : NULL;
+    if (marked)
+        mark_key(marked, true);
+}
+
 static void build_keyboard(void)
 {
     GtkWidget *dialog = _widget("options_dlg");
@@ -211,6 +239,7 @@ static void build_keyboard(void)
     gtk_container_set_border_width(GTK_CONTAINER(window), 12);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_keyboard_delete_event), NULL);
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_keyboard_key_press), NULL);
+    g_signal_connect(window, "set-focus", G_CALLBACK(on_keyboard_set_focus), NULL);
 
     GtkWidget *box = gtk_vbox_new(FALSE, 6);
     gtk_container_add(GTK_CONTAINER(window), box);
@@ -259,11 +288,12 @@ static void set_title(GtkWidget *entry)
         else if (label && GTK_IS_LABEL(label))
             shown = gtk_label_get_text(GTK_LABEL(label));
     }
-    // Without the colon the dialog puts before its field.
-    char *markup = g_markup_printf_escaped("<b>%.*s</b>", (int)strcspn(shown ? shown : "", ":"),
-                                           shown ? shown : "");
+    // Without the colon the dialog puts after the field's name.
+    char *name_only = g_strndup(shown ? shown : "", strcspn(shown ? shown : "", ":"));
+    char *markup = g_markup_printf_escaped("<b>%s</b>", name_only);
     gtk_label_set_markup(GTK_LABEL(title), markup);
     g_free(markup);
+    g_free(name_only);
 }
 
 static void offer_suggestions(GtkWidget *entry)

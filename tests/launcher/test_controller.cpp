@@ -415,6 +415,7 @@ namespace
 {
 
 std::string key_before;
+std::string mount_table; // a mount table of the sandbox's
 
 // Moves over the on-screen keyboard with the D-pad until the key (or
 // suggestion) labelled so has the focus.
@@ -466,7 +467,6 @@ TEST(Controller, FillsATextFieldOnTheOnScreenKeyboardAndPlays)
     LauncherSandbox s = make_launcher_sandbox();
     std::string mounts = s.root + "/mounts";
     write_file(mounts, "/dev/sda1 / ext4 rw 0 0\n/dev/sr0 /media/tester/THARNAX iso9660 ro 0 0\n");
-    static std::string mount_table;
     mount_table = mounts;
     ChildResult r = run_in_child(
         [] {
@@ -601,6 +601,9 @@ TEST(Controller, TheLegendShowsWhileAControllerIsInUse)
         LauncherSandbox s = make_launcher_sandbox();
         EnvChanges env = launcher_env(s);
         env.push_back(std::string("THARNAX_SCALE=") + scale);
+        mount_table = s.root + "/mounts";
+        write_file(mount_table, "/dev/sr0 /media/player/THARNAX iso9660 ro 0 0\n"
+                                "/dev/sdb1 /mnt/usb vfat rw 0 0\n");
         ChildResult r = run_in_child(
             [] {
                 show_launcher();
@@ -627,13 +630,24 @@ TEST(Controller, TheLegendShowsWhileAControllerIsInUse)
                 // Turn on the CD-ROM path and open the keyboard on it.
                 gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(_widget("opt_cdrom")), TRUE);
                 gtk_widget_grab_focus(_widget("opt_cdrom_path"));
-                tap(SDL_CONTROLLER_BUTTON_A);
-                pump_until(keyboard_shown);
-                key_to("g", SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-                key_to("h", SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
                 settle();
                 pump_for(300);
                 save_window(_widget("options_dlg")->window, "options-legend-" + scale_name);
+                static const SuggestionPlaces places = {"", mount_table.c_str(), "player",
+                                                        nullptr};
+                set_suggestion_places(&places);
+                tap(SDL_CONTROLLER_BUTTON_A);
+                pump_until(keyboard_shown);
+                key_to("/media/player/THARNAX", SDL_CONTROLLER_BUTTON_DPAD_UP);
+                text_after(SDL_CONTROLLER_BUTTON_A);
+                key_to("1", SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+                key_to("7", SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+                key_to("m", SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+                key_to("/", SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+                text_after(SDL_CONTROLLER_BUTTON_A);
+                key_to("Backspace", SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+                key_to("Space", SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+                pump_for(300);
                 save_window(shown_onscreen_keyboard()->window, "keyboard-" + scale_name);
                 printf("keyboard: legend %d\n", controller_legend_shown());
                 tap(SDL_CONTROLLER_BUTTON_B);
