@@ -76,7 +76,10 @@ void navigate(FocusMove move, int repeats)
 
 void navigate_press(void)
 {
-    if (GtkWidget *dialog = controlled_dialog()) {
+    GtkWidget *dialog = controlled_dialog();
+    if (dialog && dialog == shown_onscreen_keyboard()) {
+        onscreen_keyboard_press();
+    } else if (dialog) {
         GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(dialog));
         if (is_text_field(focus) && dialog == shown_window("options_dlg"))
             open_onscreen_keyboard(focus);

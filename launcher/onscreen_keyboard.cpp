@@ -420,6 +420,15 @@ void onscreen_keyboard_move(FocusMove move)
         focus_key(0);
 }
 
+/* The toolkit's activation of a button clicks it only a quarter of a
+ * second later, and takes no second press meanwhile. */
+void onscreen_keyboard_press(void)
+{
+    GtkWidget *focus = window ? gtk_window_get_focus(GTK_WINDOW(window)) : NULL;
+    if (focus && GTK_IS_BUTTON(focus))
+        gtk_button_clicked(GTK_BUTTON(focus));
+}
+
 /* ---- for the tests ---- */
 
 const char *onscreen_keyboard_text(void)

@@ -24,6 +24,8 @@ GtkWidget *shown_onscreen_keyboard(void);
 
 // A move over the keys: up from the top row reaches the suggestions.
 void onscreen_keyboard_move(FocusMove move);
+// The focused key pressed (A): at once, so that quick presses all count.
+void onscreen_keyboard_press(void);
 // The last character deleted (X), a space typed (Y).
 void onscreen_keyboard_delete(void);
 void onscreen_keyboard_space(void);

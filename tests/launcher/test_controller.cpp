@@ -13,6 +13,7 @@
 #include "onscreen_keyboard.h"
 
 #include <SDL.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -490,7 +491,10 @@ TEST(Controller, FillsATextFieldOnTheOnScreenKeyboardAndPlays)
 
             key_to("3", RIGHT);
             key_to("d", DOWN);
-            printf("A: \"%s\"\n", text_after(A).c_str());
+            tap(A); // twice quickly: both count
+            tap(A);
+            pump_until([] { return strlen(onscreen_keyboard_text()) == 2; }, 2000);
+            printf("A, A: \"%s\"\n", onscreen_keyboard_text());
             printf("Y: \"%s\"\n", text_after(SDL_CONTROLLER_BUTTON_Y).c_str());
             printf("X: \"%s\"\n", text_after(SDL_CONTROLLER_BUTTON_X).c_str());
             key_to("/media/tester/THARNAX", UP);
@@ -502,7 +506,6 @@ TEST(Controller, FillsATextFieldOnTheOnScreenKeyboardAndPlays)
             key_to("z", LEFT);
             key_to("Shift", DOWN);
             tap(A);
-            pump_for(400); // a button activated clicks a moment later
             key_to("Z", UP); // relabelled once the Shift is on
             printf("Shift, A: \"%s\"\n", text_after(A).c_str());
             tap(SDL_CONTROLLER_BUTTON_START);
@@ -529,9 +532,9 @@ TEST(Controller, FillsATextFieldOnTheOnScreenKeyboardAndPlays)
     EXPECT_EQ(r.out, std::string(kPluggedIn) + "Back: options 1\n"
                                                "A: opt_cdrom on\n"
                                                "A on opt_cdrom_path: keyboard 1 at 1\n"
-                                               "A: \"d\"\n"
-                                               "Y: \"d \"\n"
-                                               "X: \"d\"\n"
+                                               "A, A: \"dd\"\n"
+                                               "Y: \"dd \"\n"
+                                               "X: \"dd\"\n"
                                                "up to /media/tester/THARNAX, A: "
                                                "\"/media/tester/THARNAX\"\n"
                                                "A: \"/media/tester/THARNAX/\"\n"
@@ -574,19 +577,96 @@ int changed_in_corner()
     return changed > 1000;
 }
 
-void save_window(GdkWindow *window, const std::string &name)
+// A screenshot of a window's lowest rows (all of it when rows is 0).
+void save_window(GdkWindow *window, const std::string &name, int rows = 0)
 {
     int w, h;
     gdk_drawable_get_size(window, &w, &h);
-    GdkPixbuf *shot =
-        gdk_pixbuf_get_from_drawable(NULL, window, gdk_colormap_get_system(), 0, 0, 0, 0, w, h);
+    int top = rows > 0 && rows < h ? h - rows : 0;
+    GdkPixbuf *shot = gdk_pixbuf_get_from_drawable(NULL, window, gdk_colormap_get_system(), 0,
+                                                   top, 0, 0, w, h - top);
     std::string dir = BINARY_DIR "/screenshots";
     mkdir(dir.c_str(), 0755);
     gdk_pixbuf_save(shot, (dir + "/" + name + ".png").c_str(), "png", NULL, NULL);
     g_object_unref(shot);
 }
 
+// A key pressed and let go on a window, as the X server would deliver it.
+void send_key(GtkWidget *window, guint keyval)
+{
+    GdkKeymapKey *keys;
+    gint n;
+    guint16 code = 0;
+    if (gdk_keymap_get_entries_for_keyval(NULL, keyval, &keys, &n)) {
+        code = (guint16)keys[0].keycode;
+        g_free(keys);
+    }
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent *event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(window->window));
+        event->key.send_event = TRUE;
+        event->key.keyval = keyval;
+        event->key.hardware_keycode = code;
+        event->key.time = GDK_CURRENT_TIME;
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    pump_for(50);
+}
+
 } // namespace
+
+// The on-screen keyboard with a real keyboard: the arrows move over the
+// keys, Return presses one, a letter types itself, Backspace deletes;
+// Return on Done keeps the text, Escape drops it.
+TEST(Controller, TheOnScreenKeyboardTakesTheArrowsAndReturn)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    ChildResult r = run_in_child(
+        [] {
+            show_launcher();
+            run_action(1);
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(_widget("opt_gspyfile")), TRUE);
+            GtkWidget *field = _widget("opt_gspyfile_path");
+            open_onscreen_keyboard(field);
+            GtkWidget *keyboard = shown_onscreen_keyboard();
+            settle();
+            printf("opened: \"%s\" at %s\n", onscreen_keyboard_text(),
+                   onscreen_keyboard_focused_key());
+            send_key(keyboard, GDK_Down);
+            send_key(keyboard, GDK_Right);
+            send_key(keyboard, GDK_Right);
+            send_key(keyboard, GDK_Up);
+            printf("down, right, right, up: %s\n", onscreen_keyboard_focused_key());
+            send_key(keyboard, GDK_Return);
+            pump_until([] { return g_str_has_suffix(onscreen_keyboard_text(), "3") != 0; });
+            send_key(keyboard, GDK_x);
+            send_key(keyboard, GDK_BackSpace);
+            printf("Return, x, Backspace: \"%s\"\n", onscreen_keyboard_text());
+            send_key(keyboard, GDK_Escape);
+            printf("Escape: keyboard %d, field \"%s\"\n", shown_onscreen_keyboard() != nullptr,
+                   entry_text("opt_gspyfile_path"));
+            open_onscreen_keyboard(field);
+            send_key(keyboard, GDK_BackSpace);
+            for (int i = 0; i < 4; i++)
+                send_key(keyboard, GDK_Down);
+            send_key(keyboard, GDK_Left); // round the row
+            printf("Backspace, down, left: %s\n", onscreen_keyboard_focused_key());
+            send_key(keyboard, GDK_Return);
+            pump_until([] { return shown_onscreen_keyboard() == nullptr; });
+            printf("Return: keyboard %d, field \"%s\"\n",
+                   shown_onscreen_keyboard() != nullptr, entry_text("opt_gspyfile_path"));
+        },
+        launcher_env(s), 60);
+    EXPECT_EQ(r.out, "opened: \"gamespy.cfg\" at 1\n"
+                     "down, right, right, up: 3\n"
+                     "Return, x, Backspace: \"gamespy.cfg3\"\n"
+                     "Escape: keyboard 0, field \"gamespy.cfg\"\n"
+                     "Backspace, down, left: Done\n"
+                     "Return: keyboard 0, field \"gamespy.cf\"\n")
+        << r.err;
+    remove_tree(s.root);
+}
 
 // The legend shows with the first controller, goes when the pointer moves
 // and comes back with the next button; the last controller leaving takes it
@@ -615,7 +695,9 @@ TEST(Controller, TheLegendShowsWhileAControllerIsInUse)
                 pump_until(controller_legend_shown);
                 printf("plugged in: legend %d, drawn %d\n", controller_legend_shown(),
                        changed_in_corner());
-                save_window(backdrop()->window, "legend-" + scale_name);
+                // The bottom of the window, where the legend is.
+                save_window(backdrop()->window, "legend-" + scale_name,
+                            backdrop()->allocation.height / 5);
                 pointer_to(100, 100);
                 pump_until([] { return !controller_legend_shown(); });
                 printf("pointer: legend %d, drawn %d\n", controller_legend_shown(),
