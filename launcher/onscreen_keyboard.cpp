@@ -1,8 +1,8 @@
 // The on-screen keyboard: ordinary toolkit buttons in a grid, so that it
 // looks like the options dialog and scales with its font. The toolkit's
-// focus marks the key; moves go by the grid (the toolkit's own arrow moves
-// do not know about keys that span columns), and press the key the way the
-// dialog's buttons are pressed.
+// focus is the key the player is on, drawn in the selection's colours;
+// moves go by the grid (the toolkit's own arrow moves do not know about
+// keys that span columns).
 #include "onscreen_keyboard.h"
 #include "controller_legend.h"
 #include "launcher.h"
@@ -11,7 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
-enum { COLUMNS = 10, KEY_ROWS = 5, TEXT_SIZE = 512 };
+enum { COLUMNS = 10, CHARACTER_ROWS = 4, KEY_ROWS = 5, TEXT_SIZE = 512 };
 
 enum KeyKind { KEY_CHARACTER, KEY_SHIFT, KEY_SPACE, KEY_BACKSPACE, KEY_DONE };
 
@@ -21,30 +21,30 @@ struct KeyDef {
     int row, column, span;
 };
 
-#define CHARACTER_ROW(row, keys)                                                                   \
-    {keys[0], KEY_CHARACTER, row, 0, 1}, {keys[1], KEY_CHARACTER, row, 1, 1},                      \
-        {keys[2], KEY_CHARACTER, row, 2, 1}, {keys[3], KEY_CHARACTER, row, 3, 1},                  \
-        {keys[4], KEY_CHARACTER, row, 4, 1}, {keys[5], KEY_CHARACTER, row, 5, 1},                  \
-        {keys[6], KEY_CHARACTER, row, 6, 1}, {keys[7], KEY_CHARACTER, row, 7, 1},                  \
-        {keys[8], KEY_CHARACTER, row, 8, 1}, {keys[9], KEY_CHARACTER, row, 9, 1}
-
-static const char *const ROW_0[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
-static const char *const ROW_1[] = {"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"};
-static const char *const ROW_2[] = {"a", "s", "d", "f", "g", "h", "j", "k", "l", "_"};
-static const char *const ROW_3[] = {"z", "x", "c", "v", "b", "n", "m", "/", ".", "-"};
-
-static const KeyDef keys[] = {
-    CHARACTER_ROW(0, ROW_0),
-    CHARACTER_ROW(1, ROW_1),
-    CHARACTER_ROW(2, ROW_2),
-    CHARACTER_ROW(3, ROW_3),
-    {"Shift", KEY_SHIFT, 4, 0, 2},
-    {"~", KEY_CHARACTER, 4, 2, 1},
-    {"Space", KEY_SPACE, 4, 3, 3},
-    {"Backspace", KEY_BACKSPACE, 4, 6, 2},
+// Four rows of ten characters, one key each, then the row of wider keys.
+static const char character_rows[CHARACTER_ROWS][COLUMNS + 1] = {
+    "1234567890", "qwertyuiop", "asdfghjkl_", "zxcvbnm/.-"};
+static const KeyDef bottom_row[] = {
+    {"Shift", KEY_SHIFT, 4, 0, 2},         {"~", KEY_CHARACTER, 4, 2, 1},
+    {"Space", KEY_SPACE, 4, 3, 3},         {"Backspace", KEY_BACKSPACE, 4, 6, 2},
     {"Done", KEY_DONE, 4, 8, 2},
 };
-enum { KEY_COUNT = sizeof keys / sizeof keys[0] };
+enum { KEY_COUNT = CHARACTER_ROWS * COLUMNS + sizeof bottom_row / sizeof bottom_row[0] };
+
+static KeyDef keys[KEY_COUNT];
+static char character_labels[CHARACTER_ROWS * COLUMNS][2];
+
+static void lay_out_keys(void)
+{
+    for (int row = 0; row < CHARACTER_ROWS; row++)
+        for (int column = 0; column < COLUMNS; column++) {
+            int i = row * COLUMNS + column;
+            character_labels[i][0] = character_rows[row][column];
+            keys[i] = {character_labels[i], KEY_CHARACTER, row, column, 1};
+        }
+    for (size_t i = 0; i < sizeof bottom_row / sizeof bottom_row[0]; i++)
+        keys[CHARACTER_ROWS * COLUMNS + i] = bottom_row[i];
+}
 
 static const LegendItem keyboard_legend[] = {{PAD_A, "Type"},    {PAD_X, "Delete"},
                                              {PAD_Y, "Space"},   {PAD_START, "Done"},
@@ -228,6 +228,7 @@ static void on_keyboard_set_focus(GtkWindow *, GtkWidget *widget, gpointer)
 static void build_keyboard(void)
 {
     GtkWidget *dialog = _widget("options_dlg");
+    lay_out_keys();
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(window, "onscreen_keyboard");
     gtk_window_set_title(GTK_WINDOW(window), "Tharnax");
