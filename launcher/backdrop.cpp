@@ -8,6 +8,7 @@
 // backdrop draws its mark and hands it the keys.
 #include "backdrop.h"
 #include "controller.h"
+#include "controller_legend.h"
 #include "focus.h"
 #include "actions.h"
 #include "dialogs.h"
@@ -332,6 +333,7 @@ gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *event, gpoi
     gdk_draw_pixmap(back_buffer, gc, backdrop_pixmap, 0, 0, 0, 0, width, height);
     for (int i = 0; i < HOTSPOT_COUNT; i++)
         draw_hotspot(i, back_buffer, gc);
+    draw_backdrop_legend(widget, back_buffer, width, height);
     gdk_draw_pixmap(backdrop_widget->window, gc, back_buffer, 0, 0, 0, 0, width, height);
     g_object_unref(gc);
     return FALSE;

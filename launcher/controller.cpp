@@ -13,6 +13,7 @@
 // fire again inside its own call and the controller must keep working in a
 // dialog that the press opens.
 #include "controller.h"
+#include "controller_legend.h"
 #include "held_direction.h"
 #include "navigation.h"
 
@@ -178,11 +179,18 @@ static bool button_changed(Pad *pad, int button, bool down)
         run_when_idle(navigate_release);
         return true;
     }
-    if (button == SDL_CONTROLLER_BUTTON_B && down) {
-        run_when_idle(navigate_back);
-        return true;
+    void (*what)(void) = NULL;
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_B: what = navigate_back; break;
+    case SDL_CONTROLLER_BUTTON_START: what = navigate_start; break;
+    case SDL_CONTROLLER_BUTTON_BACK: what = navigate_select; break;
+    case SDL_CONTROLLER_BUTTON_X: what = navigate_delete; break;
+    case SDL_CONTROLLER_BUTTON_Y: what = navigate_space; break;
+    default: break;
     }
-    return false;
+    if (what && down)
+        run_when_idle(what);
+    return what && down;
 }
 
 static void axis_changed(Pad *pad, int axis, int value)
@@ -193,7 +201,10 @@ static void axis_changed(Pad *pad, int axis, int value)
         pad->stick_y = value;
     else
         return;
+    FocusMove before = pad->stick;
     pad->stick = stick_direction(pad->stick_x, pad->stick_y, pad->stick);
+    if (pad->stick != before && pad->stick != FOCUS_NONE)
+        legend_controller_used();
     follow_held_direction();
 }
 
@@ -246,9 +257,17 @@ static bool handle_event(const SDL_Event *event)
         event->type == SDL_CONTROLLERBUTTONUP)
         last_use_ms = now_ms();
     switch (event->type) {
-    case SDL_CONTROLLERDEVICEADDED: controller_added(event->cdevice.which); return false;
-    case SDL_CONTROLLERDEVICEREMOVED: controller_removed(event->cdevice.which); return false;
+    case SDL_CONTROLLERDEVICEADDED:
+        controller_added(event->cdevice.which);
+        legend_controllers_changed(open_controller_count());
+        return false;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        controller_removed(event->cdevice.which);
+        legend_controllers_changed(open_controller_count());
+        return false;
     case SDL_CONTROLLERBUTTONDOWN:
+        legend_controller_used();
+        [[fallthrough]];
     case SDL_CONTROLLERBUTTONUP:
         if (Pad *pad = pad_of(event->cbutton.which))
             return button_changed(pad, event->cbutton.button,

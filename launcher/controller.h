@@ -1,6 +1,9 @@
 // Game controllers, through SDL2's game-controller API: the D-pad and the
 // left stick move the focus (with a dead zone and key-like repeat), A is
-// Return and B closes a dialog with its default answer (navigation.h).
+// Return, B closes a dialog with its default answer, Start plays or says
+// OK, Back opens Setup, X and Y delete and type a space on the on-screen
+// keyboard (navigation.h). The legend of the buttons (controller_legend.h)
+// hears of controllers coming and going and being used.
 //
 // SDL is loaded and started only once the window has been painted, so that
 // start-up does not wait for it, and is left out quietly when it cannot be

@@ -1,8 +1,9 @@
 // The controller's moves and presses, routed to the window that takes them.
 #include "navigation.h"
+#include "actions.h"
+#include "dialogs.h"
 #include "launcher.h"
-
-enum { MAX_SKIPPED_FIELDS = 8 };
+#include "onscreen_keyboard.h"
 
 static GtkWidget *shown_window(const char *name)
 {
@@ -11,15 +12,17 @@ static GtkWidget *shown_window(const char *name)
 }
 
 /* The dialog that takes the controller, or NULL for the main window. The
- * message box and the question wait for an answer; the options dialog is
- * left open at will. */
+ * message box and the question wait for an answer; the on-screen keyboard
+ * for its text; the options dialog is left open at will. */
 static GtkWidget *controlled_dialog(void)
 {
-    static const char *const dialogs[] = {"ok_msgbox", "yesno_dlg", "options_dlg"};
-    for (const char *name : dialogs)
+    static const char *const questions[] = {"ok_msgbox", "yesno_dlg"};
+    for (const char *name : questions)
         if (GtkWidget *dialog = shown_window(name))
             return dialog;
-    return NULL;
+    if (GtkWidget *keyboard = shown_onscreen_keyboard())
+        return keyboard;
+    return shown_window("options_dlg");
 }
 
 static bool main_window_shown(void)
@@ -27,26 +30,17 @@ static bool main_window_shown(void)
     return shown_window("MainWindow") != NULL;
 }
 
-/* A field for typing, which a controller cannot fill: an entry, but not a
- * spin button, which is one too. */
+/* A field for typing, which the on-screen keyboard fills: an entry, but
+ * not a spin button, which is one too. */
 static bool is_text_field(GtkWidget *widget)
 {
     return widget && GTK_IS_ENTRY(widget) && !GTK_IS_SPIN_BUTTON(widget);
 }
 
-/* Moves the dialog's focus as the keys do, passing over text fields; when
- * nothing else lies that way the focus stays where it was. */
+/* Moves the dialog's focus as the keys do. */
 static void move_dialog_focus(GtkWidget *dialog, GtkDirectionType direction)
 {
-    GtkWindow *window = GTK_WINDOW(dialog);
-    GtkWidget *from = gtk_window_get_focus(window);
-    for (int tries = 0; tries < MAX_SKIPPED_FIELDS; tries++) {
-        g_signal_emit_by_name(window, "move-focus", direction);
-        if (!is_text_field(gtk_window_get_focus(window)))
-            return;
-    }
-    if (from)
-        gtk_widget_grab_focus(from);
+    g_signal_emit_by_name(GTK_WINDOW(dialog), "move-focus", direction);
 }
 
 static void navigate_dialog(GtkWidget *dialog, FocusMove move, int repeats)
@@ -73,7 +67,10 @@ static void navigate_dialog(GtkWidget *dialog, FocusMove move, int repeats)
 
 void navigate(FocusMove move, int repeats)
 {
-    if (GtkWidget *dialog = controlled_dialog())
+    GtkWidget *dialog = controlled_dialog();
+    if (dialog && dialog == shown_onscreen_keyboard())
+        onscreen_keyboard_move(move);
+    else if (dialog)
         navigate_dialog(dialog, move, repeats);
     else if (main_window_shown())
         move_focus(move);
@@ -81,9 +78,14 @@ void navigate(FocusMove move, int repeats)
 
 void navigate_press(void)
 {
-    if (GtkWidget *dialog = controlled_dialog()) {
+    GtkWidget *dialog = controlled_dialog();
+    if (dialog && dialog == shown_onscreen_keyboard()) {
+        onscreen_keyboard_press();
+    } else if (dialog) {
         GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(dialog));
-        if (focus && !is_text_field(focus))
+        if (is_text_field(focus) && dialog == shown_window("options_dlg"))
+            open_onscreen_keyboard(focus);
+        else if (focus && !is_text_field(focus))
             gtk_widget_activate(focus); // as Return: clicks a button, toggles a switch
     } else if (main_window_shown()) {
         press_focused_button();
@@ -112,4 +114,40 @@ void navigate_back(void)
 void navigate_cancel(void)
 {
     cancel_focus_press();
+}
+
+/* Start: plays from the main window, as A on Play does; presses the options
+ * dialog's OK; keeps the on-screen keyboard's text. */
+void navigate_start(void)
+{
+    GtkWidget *dialog = controlled_dialog();
+    if (dialog && dialog == shown_onscreen_keyboard()) {
+        onscreen_keyboard_keep();
+    } else if (dialog && dialog == shown_window("options_dlg")) {
+        gtk_button_clicked(GTK_BUTTON(_widget("opts_ok")));
+    } else if (!dialog && main_window_shown()) {
+        cancel_focus_press();
+        run_action(0);
+    }
+}
+
+/* Back (Select): opens Setup from the main window. */
+void navigate_select(void)
+{
+    if (!controlled_dialog() && main_window_shown()) {
+        cancel_focus_press();
+        run_action(1);
+    }
+}
+
+void navigate_delete(void)
+{
+    if (controlled_dialog() && controlled_dialog() == shown_onscreen_keyboard())
+        onscreen_keyboard_delete();
+}
+
+void navigate_space(void)
+{
+    if (controlled_dialog() && controlled_dialog() == shown_onscreen_keyboard())
+        onscreen_keyboard_space();
 }

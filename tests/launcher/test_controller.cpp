@@ -1,20 +1,27 @@
 // The launcher driven by a game controller alone, in-process on a private X
 // server: SDL's virtual game controller, plugged in after the launcher has
 // started, moves the focus, presses A and B in the main window, the
-// options dialog, the question and the message box, and goes away while a
-// button is held.
+// options dialog, the question and the message box, fills a text field
+// through the on-screen keyboard, shows the legend of its buttons, and
+// goes away while a button is held.
 #include "backdrop.h"
 #include "controller.h"
+#include "controller_legend.h"
 #include "focus.h"
 #include "dialogs.h"
+#include "actions.h"
 #include "launcher.h"
 #include "launcher_test_util.h"
+#include "onscreen_keyboard.h"
 
 #include <SDL.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -178,7 +185,8 @@ TEST(Controller, DrivesTheButtonsAndTheOptionsDialog)
             printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
             printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
             switch_on("opt_gllibrary");
-            // Down passes over the library's path, now usable.
+            // Down stops at the library's path, now usable.
+            printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
             printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
             switch_on("opt_nosound");
             for (int i = 0; i < 4; i++)
@@ -226,6 +234,7 @@ TEST(Controller, DrivesTheButtonsAndTheOptionsDialog)
                                                "down: opt_glide\n"
                                                "down: opt_gllibrary\n"
                                                "A: opt_gllibrary on\n"
+                                               "down: opt_gllibrary_path\n"
                                                "down: opt_nosound\n"
                                                "A: opt_nosound on\n"
                                                "down: opt_nointro\n"
@@ -408,4 +417,346 @@ TEST(Controller, UnpluggedWhileAButtonIsHeldRunsNothing)
         << r.err;
     EXPECT_EQ(read_file(s.log), ""); // the README was not opened
     remove_tree(s.root);
+}
+
+namespace
+{
+
+std::string key_before;
+std::string mount_table; // a mount table of the sandbox's
+
+// Moves over the on-screen keyboard with the D-pad until the key (or
+// suggestion) labelled so has the focus.
+void key_to(const char *label, int button)
+{
+    for (int i = 0; i < 12 && strcmp(onscreen_keyboard_focused_key(), label) != 0; i++) {
+        key_before = onscreen_keyboard_focused_key();
+        tap(button);
+        pump_until([] { return key_before != onscreen_keyboard_focused_key(); }, 2000);
+    }
+}
+
+std::string text_before;
+
+// A button that changes the keyboard's text, and the text after it.
+std::string text_after(int button)
+{
+    text_before = onscreen_keyboard_text();
+    tap(button);
+    pump_until([] { return text_before != onscreen_keyboard_text(); }, 2000);
+    return onscreen_keyboard_text();
+}
+
+// Down in the options dialog until the named widget has the focus.
+void options_focus_to(const char *name)
+{
+    for (int i = 0; i < 20 && focus_in("options_dlg") != name; i++)
+        options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+}
+
+bool keyboard_shown()
+{
+    return shown_onscreen_keyboard() != nullptr;
+}
+
+const char *entry_text(const char *name)
+{
+    return gtk_entry_get_text(GTK_ENTRY(_widget(name)));
+}
+
+} // namespace
+
+// Back opens Setup; the controller alone turns on "CD-ROM path" and fills
+// it on the on-screen keyboard: typing, a suggestion of the mounted media,
+// typing on; B leaves a second edit unkept; Start keeps the text, presses
+// OK and plays, and the game is given the path.
+TEST(Controller, FillsATextFieldOnTheOnScreenKeyboardAndPlays)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    std::string mounts = s.root + "/mounts";
+    write_file(mounts, "/dev/sda1 / ext4 rw 0 0\n/dev/sr0 /media/tester/THARNAX iso9660 ro 0 0\n");
+    mount_table = mounts;
+    ChildResult r = run_in_child(
+        [] {
+            static const SuggestionPlaces places = {"", mount_table.c_str(), "tester", nullptr};
+            set_suggestion_places(&places);
+            show_launcher_with_pad();
+            const int A = SDL_CONTROLLER_BUTTON_A, UP = SDL_CONTROLLER_BUTTON_DPAD_UP;
+            const int DOWN = SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+            const int LEFT = SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+            const int RIGHT = SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+            tap(SDL_CONTROLLER_BUTTON_BACK);
+            pump_until([] { return shown("options_dlg"); });
+            printf("Back: options %d\n", shown("options_dlg"));
+            options_focus_to("opt_cdrom");
+            switch_on("opt_cdrom");
+            options_focus_to("opt_cdrom_path");
+            tap(A);
+            pump_until(keyboard_shown);
+            printf("A on %s: keyboard %d at %s\n", focus_in("options_dlg").c_str(),
+                   keyboard_shown(), onscreen_keyboard_focused_key());
+
+            key_to("3", RIGHT);
+            key_to("d", DOWN);
+            tap(A); // twice quickly: both count
+            tap(A);
+            pump_until([] { return strlen(onscreen_keyboard_text()) == 2; }, 2000);
+            printf("A, A: \"%s\"\n", onscreen_keyboard_text());
+            printf("Y: \"%s\"\n", text_after(SDL_CONTROLLER_BUTTON_Y).c_str());
+            printf("X: \"%s\"\n", text_after(SDL_CONTROLLER_BUTTON_X).c_str());
+            key_to("/media/tester/THARNAX", UP);
+            printf("up to %s, A: \"%s\"\n", onscreen_keyboard_focused_key(),
+                   text_after(A).c_str());
+            key_to("c", DOWN);
+            key_to("/", RIGHT); // round the row from c
+            printf("A: \"%s\"\n", text_after(A).c_str());
+            key_to("z", LEFT);
+            key_to("Shift", DOWN);
+            tap(A);
+            key_to("Z", UP); // relabelled once the Shift is on
+            printf("Shift, A: \"%s\"\n", text_after(A).c_str());
+            tap(SDL_CONTROLLER_BUTTON_START);
+            pump_until([] { return !keyboard_shown(); });
+            printf("Start: keyboard %d, field \"%s\", focus %s\n", keyboard_shown(),
+                   entry_text("opt_cdrom_path"), focus_in("options_dlg").c_str());
+
+            tap(A);
+            pump_until(keyboard_shown);
+            printf("X: \"%s\"\n", text_after(SDL_CONTROLLER_BUTTON_X).c_str());
+            tap(SDL_CONTROLLER_BUTTON_B);
+            pump_until([] { return !keyboard_shown(); });
+            printf("B: keyboard %d, field \"%s\"\n", keyboard_shown(),
+                   entry_text("opt_cdrom_path"));
+
+            tap(SDL_CONTROLLER_BUTTON_START);
+            pump_until([] { return !shown("options_dlg"); });
+            printf("Start: options %d\n", shown("options_dlg"));
+            tap(SDL_CONTROLLER_BUTTON_START); // plays: the launcher ends
+            pump_for(3000);
+            printf("still here\n");
+        },
+        launcher_env(s), 60);
+    EXPECT_EQ(r.out, std::string(kPluggedIn) + "Back: options 1\n"
+                                               "A: opt_cdrom on\n"
+                                               "A on opt_cdrom_path: keyboard 1 at 1\n"
+                                               "A, A: \"dd\"\n"
+                                               "Y: \"dd \"\n"
+                                               "X: \"dd\"\n"
+                                               "up to /media/tester/THARNAX, A: "
+                                               "\"/media/tester/THARNAX\"\n"
+                                               "A: \"/media/tester/THARNAX/\"\n"
+                                               "Shift, A: \"/media/tester/THARNAX/Z\"\n"
+                                               "Start: keyboard 0, field "
+                                               "\"/media/tester/THARNAX/Z\", focus opt_cdrom_path\n"
+                                               "X: \"/media/tester/THARNAX/\"\n"
+                                               "B: keyboard 0, field \"/media/tester/THARNAX/Z\"\n"
+                                               "Start: options 0\n")
+        << r.err;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(s.log), "<--cdrom> </media/tester/THARNAX/Z> <--rend_glide> \n");
+    remove_tree(s.root);
+}
+
+namespace
+{
+
+// The bottom left corner of the main window, where the legend goes, as it
+// is on the screen: how many of its pixels differ from the picture's.
+GdkPixbuf *plain_corner;
+
+GdkPixbuf *grab_corner()
+{
+    int h = backdrop()->allocation.height;
+    return gdk_pixbuf_get_from_drawable(NULL, backdrop()->window, gdk_colormap_get_system(), 0,
+                                        h * 7 / 8, 0, 0, 300, h / 8);
+}
+
+int changed_in_corner()
+{
+    settle();
+    pump_for(100);
+    GdkPixbuf *now = grab_corner();
+    int changed = 0, n = gdk_pixbuf_get_rowstride(now) * gdk_pixbuf_get_height(now);
+    const guchar *a = gdk_pixbuf_get_pixels(now), *b = gdk_pixbuf_get_pixels(plain_corner);
+    for (int i = 0; i < n; i++)
+        changed += a[i] != b[i];
+    g_object_unref(now);
+    return changed > 1000;
+}
+
+// A screenshot of a window's lowest rows (all of it when rows is 0).
+void save_window(GdkWindow *window, const std::string &name, int rows = 0)
+{
+    int w, h;
+    gdk_drawable_get_size(window, &w, &h);
+    int top = rows > 0 && rows < h ? h - rows : 0;
+    GdkPixbuf *shot = gdk_pixbuf_get_from_drawable(NULL, window, gdk_colormap_get_system(), 0,
+                                                   top, 0, 0, w, h - top);
+    std::string dir = BINARY_DIR "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    gdk_pixbuf_save(shot, (dir + "/" + name + ".png").c_str(), "png", NULL, NULL);
+    g_object_unref(shot);
+}
+
+// A key pressed and let go on a window, as the X server would deliver it.
+void send_key(GtkWidget *window, guint keyval)
+{
+    GdkKeymapKey *keys;
+    gint n;
+    guint16 code = 0;
+    if (gdk_keymap_get_entries_for_keyval(NULL, keyval, &keys, &n)) {
+        code = (guint16)keys[0].keycode;
+        g_free(keys);
+    }
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent *event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(window->window));
+        event->key.send_event = TRUE;
+        event->key.keyval = keyval;
+        event->key.hardware_keycode = code;
+        event->key.time = GDK_CURRENT_TIME;
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    pump_for(50);
+}
+
+} // namespace
+
+// The on-screen keyboard with a real keyboard: the arrows move over the
+// keys, Return presses one, a letter types itself, Backspace deletes;
+// Return on Done keeps the text, Escape drops it.
+TEST(Controller, TheOnScreenKeyboardTakesTheArrowsAndReturn)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    ChildResult r = run_in_child(
+        [] {
+            show_launcher();
+            run_action(1);
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(_widget("opt_gspyfile")), TRUE);
+            GtkWidget *field = _widget("opt_gspyfile_path");
+            open_onscreen_keyboard(field);
+            GtkWidget *keyboard = shown_onscreen_keyboard();
+            settle();
+            printf("opened: \"%s\" at %s\n", onscreen_keyboard_text(),
+                   onscreen_keyboard_focused_key());
+            send_key(keyboard, GDK_Down);
+            send_key(keyboard, GDK_Right);
+            send_key(keyboard, GDK_Right);
+            send_key(keyboard, GDK_Up);
+            printf("down, right, right, up: %s\n", onscreen_keyboard_focused_key());
+            send_key(keyboard, GDK_Return);
+            pump_until([] { return g_str_has_suffix(onscreen_keyboard_text(), "3") != 0; });
+            send_key(keyboard, GDK_x);
+            send_key(keyboard, GDK_BackSpace);
+            printf("Return, x, Backspace: \"%s\"\n", onscreen_keyboard_text());
+            send_key(keyboard, GDK_Escape);
+            printf("Escape: keyboard %d, field \"%s\"\n", shown_onscreen_keyboard() != nullptr,
+                   entry_text("opt_gspyfile_path"));
+            open_onscreen_keyboard(field);
+            send_key(keyboard, GDK_BackSpace);
+            for (int i = 0; i < 4; i++)
+                send_key(keyboard, GDK_Down);
+            send_key(keyboard, GDK_Left); // round the row
+            printf("Backspace, down, left: %s\n", onscreen_keyboard_focused_key());
+            send_key(keyboard, GDK_Return);
+            pump_until([] { return shown_onscreen_keyboard() == nullptr; });
+            printf("Return: keyboard %d, field \"%s\"\n",
+                   shown_onscreen_keyboard() != nullptr, entry_text("opt_gspyfile_path"));
+        },
+        launcher_env(s), 60);
+    EXPECT_EQ(r.out, "opened: \"gamespy.cfg\" at 1\n"
+                     "down, right, right, up: 3\n"
+                     "Return, x, Backspace: \"gamespy.cfg3\"\n"
+                     "Escape: keyboard 0, field \"gamespy.cfg\"\n"
+                     "Backspace, down, left: Done\n"
+                     "Return: keyboard 0, field \"gamespy.cf\"\n")
+        << r.err;
+    remove_tree(s.root);
+}
+
+// The legend shows with the first controller, goes when the pointer moves
+// and comes back with the next button; the last controller leaving takes it
+// away. Screenshots of it and of the on-screen keyboard land in the build
+// tree's screenshots/, at scales 1 and 2.
+TEST(Controller, TheLegendShowsWhileAControllerIsInUse)
+{
+    for (const char *scale : {"1", "2"}) {
+        SCOPED_TRACE(std::string("scale ") + scale);
+        static std::string scale_name;
+        scale_name = scale;
+        LauncherSandbox s = make_launcher_sandbox();
+        EnvChanges env = launcher_env(s);
+        env.push_back(std::string("THARNAX_SCALE=") + scale);
+        mount_table = s.root + "/mounts";
+        write_file(mount_table, "/dev/sr0 /media/player/THARNAX iso9660 ro 0 0\n"
+                                "/dev/sdb1 /mnt/usb vfat rw 0 0\n");
+        ChildResult r = run_in_child(
+            [] {
+                show_launcher();
+                pump_until(controllers_started);
+                plain_corner = grab_corner();
+                printf("no controller: legend %d, drawn %d\n", controller_legend_shown(),
+                       changed_in_corner());
+                pad = plug_in_pad();
+                pump_until(controller_legend_shown);
+                printf("plugged in: legend %d, drawn %d\n", controller_legend_shown(),
+                       changed_in_corner());
+                // The bottom of the window, where the legend is.
+                save_window(backdrop()->window, "legend-" + scale_name,
+                            backdrop()->allocation.height / 5);
+                pointer_to(100, 100);
+                pump_until([] { return !controller_legend_shown(); });
+                printf("pointer: legend %d, drawn %d\n", controller_legend_shown(),
+                       changed_in_corner());
+                tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+                pump_until(controller_legend_shown);
+                printf("D-pad: legend %d, drawn %d\n", controller_legend_shown(),
+                       changed_in_corner());
+
+                tap(SDL_CONTROLLER_BUTTON_BACK);
+                pump_until([] { return shown("options_dlg"); });
+                // Turn on the CD-ROM path and open the keyboard on it.
+                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(_widget("opt_cdrom")), TRUE);
+                gtk_widget_grab_focus(_widget("opt_cdrom_path"));
+                settle();
+                pump_for(300);
+                save_window(_widget("options_dlg")->window, "options-legend-" + scale_name);
+                static const SuggestionPlaces places = {"", mount_table.c_str(), "player",
+                                                        nullptr};
+                set_suggestion_places(&places);
+                tap(SDL_CONTROLLER_BUTTON_A);
+                pump_until(keyboard_shown);
+                key_to("/media/player/THARNAX", SDL_CONTROLLER_BUTTON_DPAD_UP);
+                text_after(SDL_CONTROLLER_BUTTON_A);
+                key_to("1", SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+                key_to("7", SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+                key_to("m", SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+                key_to("/", SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+                text_after(SDL_CONTROLLER_BUTTON_A);
+                key_to("Backspace", SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+                key_to("Space", SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+                pump_for(300);
+                save_window(shown_onscreen_keyboard()->window, "keyboard-" + scale_name);
+                printf("keyboard: legend %d\n", controller_legend_shown());
+                tap(SDL_CONTROLLER_BUTTON_B);
+                pump_until([] { return !keyboard_shown(); });
+                tap(SDL_CONTROLLER_BUTTON_B);
+                pump_until([] { return !shown("options_dlg"); });
+
+                unplug_pad();
+                pump_until([] { return open_controller_count() == 0; });
+                printf("unplugged: legend %d, drawn %d\n", controller_legend_shown(),
+                       changed_in_corner());
+            },
+            env, 60);
+        EXPECT_EQ(r.out, "no controller: legend 0, drawn 0\n"
+                         "plugged in: legend 1, drawn 1\n"
+                         "pointer: legend 0, drawn 0\n"
+                         "D-pad: legend 1, drawn 1\n"
+                         "keyboard: legend 1\n"
+                         "unplugged: legend 0, drawn 0\n")
+            << r.err;
+        remove_tree(s.root);
+    }
 }
