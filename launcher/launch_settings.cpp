@@ -2,6 +2,7 @@
 // and turned into a command line by walking it.
 #include "launch_settings.h"
 #include "shell_word.h"
+#include "vorn_ini_internal.h"
 
 #include <locale.h>
 #include <math.h>
@@ -10,10 +11,6 @@
 #include <string.h>
 
 static const char SECTION[] = "tharnax";
-// Opens as an empty file: values are tried there before the real file
-// takes any, so that a refused one leaves it untouched.
-static const char EMPTY_FILE[] = "/dev/null";
-
 enum { NUMBER_SIZE = 32 };
 
 #define FIELD(name) offsetof(LaunchSettings, name)
@@ -361,7 +358,7 @@ const char *settings_store(IniFile *file, const LaunchSettings *settings)
 {
     // Tried on an empty file first: the store's own rules decide, and a
     // refusal comes before the real file has changed.
-    IniFile *trial = vorn_openinifile_internal(EMPTY_FILE, 0);
+    IniFile *trial = vorn_ini_new_in_memory("", 0); // on no disk
     const char *refused = trial ? put_all(trial, settings, file) : NULL;
     vorn_closeinifile(trial);
     return refused ? refused : put_all(file, settings, file);
