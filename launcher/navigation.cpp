@@ -102,13 +102,8 @@ void navigate_release(void)
 void navigate_back(void)
 {
     GtkWidget *dialog = controlled_dialog();
-    if (!dialog || !dialog->window)
-        return;
-    GdkEvent *event = gdk_event_new(GDK_DELETE);
-    event->any.window = GDK_WINDOW(g_object_ref(dialog->window));
-    event->any.send_event = TRUE;
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    if (dialog)
+        close_dialog_with_default(dialog);
 }
 
 void navigate_cancel(void)
