@@ -7,6 +7,7 @@
 // closes it with its default answer, a question opens on No each time, and
 // the focused widget shows a clear, solid focus line at every scale.
 #include "dialogs.h"
+#include "i18n.h"
 #include "exit_status.h"
 #include "focus_tooltip.h"
 #include "launcher.h"
@@ -33,7 +34,7 @@ GtkWidget *_widget(const char *name)
 {
     GtkWidget *widget = glade_xml_get_widget(xml_obj, name);
     if (!widget) {
-        fprintf(stderr, "Widget [%s] not found!\n", name);
+        fprintf(stderr, _("Widget [%s] not found!\n"), name);
         exit(EXIT_WIDGET_MISSING);
     }
     return widget;
