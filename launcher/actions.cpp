@@ -103,8 +103,8 @@ static int open_url(const char *url)
     if (is_in_path("netscape")) {
         fits = compose_netscape_command(command, sizeof command, url);
     } else if (is_in_path("xdg-open")) {
-        fputs(_("tharnaxlaunch: netscape not found in PATH, opening the page with "
-                              "xdg-open\n"), stderr);
+        fputs(_("tharnaxlaunch: netscape not found in PATH, opening the page with xdg-open\n"),
+              stderr);
         fits = append_text(command, sizeof command, "xdg-open ") &&
                append_shell_word(command, sizeof command, url) &&
                append_text(command, sizeof command, " &");

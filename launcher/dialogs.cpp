@@ -44,7 +44,7 @@ void do_message_box(const char *text)
 {
     GtkWidget *box = xml_obj ? glade_xml_get_widget(xml_obj, "ok_msgbox") : NULL;
     if (!box) {
-        g_log(NULL, G_LOG_LEVEL_WARNING, "MESSAGE BOX NOT READY. HERE'S THE MESSAGE:\n   \"%s\"\n",
+        g_log(NULL, G_LOG_LEVEL_WARNING, _("MESSAGE BOX NOT READY. HERE'S THE MESSAGE:\n   \"%s\"\n"),
               text);
         return;
     }
