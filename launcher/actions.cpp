@@ -10,6 +10,7 @@
 #include "exit_status.h"
 #include "game_location.h"
 #include "game_run.h"
+#include "i18n.h"
 #include "join_path.h"
 #include "launch_settings.h"
 #include "options.h"
@@ -21,15 +22,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-static const char GAME_START_FAILED[] = "Error running Tharnax!";
+static const char GAME_START_FAILED[] = N_("Error running Tharnax!");
 static const char COMMAND_LINE_TOO_LONG[] =
-    "The command line for Tharnax is too long. Please use shorter paths in the options.";
-static const char BROWSER_FAILED[] = "Couldn't run Netscape! Make sure it's in your path!";
-static const char UNINSTALL_FAILED[] = "Error while trying to uninstall!";
-static const char UNINSTALL_DONE[] = "All gone.";
-static const char INTERNAL_ERROR[] = "INTERNAL ERROR IN THARNAX LAUNCHER!";
+    N_("The command line for Tharnax is too long. Please use shorter paths in the options.");
+static const char BROWSER_FAILED[] = N_("Couldn't run Netscape! Make sure it's in your path!");
+static const char UNINSTALL_FAILED[] = N_("Error while trying to uninstall!");
+static const char UNINSTALL_DONE[] = N_("All gone.");
+static const char INTERNAL_ERROR[] = N_("INTERNAL ERROR IN THARNAX LAUNCHER!");
 
-static const char TERMINAL_ARGUMENTS[] = " -T \"Tharnax Dedicated Server\" -e ";
+// The dedicated server's window title, in the player's language.
+static const char TERMINAL_TITLE[] = N_("Tharnax Dedicated Server");
 
 enum {
     BROWSER_COMMAND_SIZE = 8192,
@@ -101,23 +103,23 @@ static int open_url(const char *url)
     if (is_in_path("netscape")) {
         fits = compose_netscape_command(command, sizeof command, url);
     } else if (is_in_path("xdg-open")) {
-        fprintf(stderr, "tharnaxlaunch: netscape not found in PATH, opening the page with "
-                        "xdg-open\n");
+        fputs(_("tharnaxlaunch: netscape not found in PATH, opening the page with xdg-open\n"),
+              stderr);
         fits = append_text(command, sizeof command, "xdg-open ") &&
                append_shell_word(command, sizeof command, url) &&
                append_text(command, sizeof command, " &");
     } else {
-        fprintf(stderr, "tharnaxlaunch: neither netscape nor xdg-open found in PATH\n");
-        do_message_box(BROWSER_FAILED);
+        fputs(_("tharnaxlaunch: neither netscape nor xdg-open found in PATH\n"), stderr);
+        do_message_box(_(BROWSER_FAILED));
         return -1;
     }
     if (!fits) {
-        fprintf(stderr, "tharnaxlaunch: the address is too long for the browser command\n");
-        do_message_box(BROWSER_FAILED);
+        fputs(_("tharnaxlaunch: the address is too long for the browser command\n"), stderr);
+        do_message_box(_(BROWSER_FAILED));
         return -1;
     }
     if (system(command) != 0) {
-        do_message_box(BROWSER_FAILED);
+        do_message_box(_(BROWSER_FAILED));
         return -1;
     }
     return 0;
@@ -128,8 +130,8 @@ static void open_readme(void)
     char url[README_URL_SIZE];
     int n = snprintf(url, sizeof url, "file://%sREADME", game_dir);
     if (n < 0 || (size_t)n >= sizeof url) {
-        fprintf(stderr, "tharnaxlaunch: the README address is too long\n");
-        do_message_box(BROWSER_FAILED);
+        fputs(_("tharnaxlaunch: the README address is too long\n"), stderr);
+        do_message_box(_(BROWSER_FAILED));
         return;
     }
     open_url(url);
@@ -141,7 +143,7 @@ static int game_is_still_executable(void)
     char path[PATH_MAX];
     if (join_path(path, sizeof path, game_dir, game_exe_name) && test_exec_file(path))
         return 1;
-    fprintf(stderr, "tharnaxlaunch: the game %s%s is no longer executable\n", game_dir,
+    fprintf(stderr, _("tharnaxlaunch: the game %s%s is no longer executable\n"), game_dir,
             game_exe_name);
     return 0;
 }
@@ -152,10 +154,10 @@ static const char *dedicated_server_terminal(void)
     if (is_in_path("xterm"))
         return "xterm";
     if (is_in_path("x-terminal-emulator")) {
-        fprintf(stderr, "tharnaxlaunch: xterm not found in PATH, using x-terminal-emulator\n");
+        fputs(_("tharnaxlaunch: xterm not found in PATH, using x-terminal-emulator\n"), stderr);
         return "x-terminal-emulator";
     }
-    fprintf(stderr, "tharnaxlaunch: no terminal (xterm or x-terminal-emulator) found in PATH\n");
+    fputs(_("tharnaxlaunch: no terminal (xterm or x-terminal-emulator) found in PATH\n"), stderr);
     return NULL;
 }
 
@@ -169,51 +171,53 @@ static void launch_game(void)
     char game_path[PATH_MAX], launch_command[LAUNCH_COMMAND_SIZE];
     if (!join_path(game_path, sizeof game_path, game_dir, game_exe_name) ||
         !build_launch_command(settings, game_path, launch_command, sizeof launch_command)) {
-        fprintf(stderr, "tharnaxlaunch: the game's command line is too long\n");
-        do_message_box(COMMAND_LINE_TOO_LONG);
+        fputs(_("tharnaxlaunch: the game's command line is too long\n"), stderr);
+        do_message_box(_(COMMAND_LINE_TOO_LONG));
         return;
     }
     if (!game_is_still_executable()) {
-        do_message_box(GAME_START_FAILED);
+        do_message_box(_(GAME_START_FAILED));
         return;
     }
     char command[GAME_COMMAND_SIZE] = "";
-    char name[64] = "Tharnax";
+    char name[128] = "Tharnax";
     int fits = 1;
     // The mode decides, not the line: a path may well hold "--dedicated".
     if (settings->dedicated) {
         const char *terminal = dedicated_server_terminal();
         if (!terminal) {
-            do_message_box(GAME_START_FAILED);
+            do_message_box(_(GAME_START_FAILED));
             return;
         }
-        snprintf(name, sizeof name, "The dedicated server's terminal (%s)", terminal);
+        snprintf(name, sizeof name, _("The dedicated server's terminal (%s)"), terminal);
         fits = append_text(command, sizeof command, terminal) &&
-               append_text(command, sizeof command, TERMINAL_ARGUMENTS);
+               append_text(command, sizeof command, " -T ") &&
+               append_shell_word(command, sizeof command, _(TERMINAL_TITLE)) &&
+               append_text(command, sizeof command, " -e ");
     }
     fits = fits && append_text(command, sizeof command, launch_command);
     if (!fits || !run_game(command, name))
-        do_message_box(GAME_START_FAILED);
+        do_message_box(_(GAME_START_FAILED));
 }
 
 /* Runs the game's own uninstall script after two confirmations, and waits
  * for it. */
 static void run_uninstall(void)
 {
-    if (!ask_yes_no("Uninstall: Are you SURE?!"))
+    if (!ask_yes_no(_("Uninstall: Are you SURE?!")))
         return;
-    if (!ask_yes_no("Uninstall: Are you REALLY sure?!"))
+    if (!ask_yes_no(_("Uninstall: Are you REALLY sure?!")))
         return;
     char script[PATH_MAX];
     char command[UNINSTALL_COMMAND_SIZE] = "sh ";
     // The script's path is one word, whatever the game directory holds.
     if (!join_path(script, sizeof script, game_dir, "uninstall") ||
         !append_shell_word(command, sizeof command, script)) {
-        fprintf(stderr, "tharnaxlaunch: the uninstall script's path is too long\n");
-        do_message_box(UNINSTALL_FAILED);
+        fputs(_("tharnaxlaunch: the uninstall script's path is too long\n"), stderr);
+        do_message_box(_(UNINSTALL_FAILED));
         return;
     }
-    do_message_box(system(command) != 0 ? UNINSTALL_FAILED : UNINSTALL_DONE);
+    do_message_box(system(command) != 0 ? _(UNINSTALL_FAILED) : _(UNINSTALL_DONE));
 }
 
 static void open_product_page(void)
@@ -266,7 +270,7 @@ static const struct {
 void run_action(unsigned int index)
 {
     if (index >= sizeof button_actions / sizeof button_actions[0]) {
-        do_message_box(INTERNAL_ERROR);
+        do_message_box(_(INTERNAL_ERROR));
         exit(EXIT_INTERNAL_ERROR);
     }
     button_actions[index].run();

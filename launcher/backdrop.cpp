@@ -7,6 +7,7 @@
 // game controllers reach the buttons through the focus (focus.cpp); the
 // backdrop draws its mark and hands it the keys.
 #include "backdrop.h"
+#include "i18n.h"
 #include "controller.h"
 #include "controller_legend.h"
 #include "focus.h"
@@ -47,16 +48,16 @@ static const struct {
     int width, height;
     const char *tooltip;
 } hotspot_layout[HOTSPOT_COUNT] = {
-    {"play", 48, 102, 170, 48, "Start the game with the options from the dialog"},
-    {"setup", 48, 153, 170, 48, "Open the options dialog"},
-    {"updates", 48, 203, 170, 48, "Open the game's product page on the Vorn web site"},
-    {"readme", 341, 102, 170, 48, "Open the game's README in the browser"},
-    {"faq", 340, 153, 170, 48, "Open the game's page on the Vorn FAQ server"},
-    {"uninstall", 340, 203, 170, 48, "Uninstall the game (you are asked twice first)"},
-    {"ombrix", 54, 262, 173, 112, "Open the web site of Ombrix, the game's developer"},
-    {"vorn", 251, 310, 57, 57, "Open the web site of Vorn, the game's maker"},
-    {"yvrel", 332, 262, 173, 112, "Open the web site of Yvrel, the online game service"},
-    {"power", 410, 385, 120, 33, "Quit the launcher"},
+    {"play", 48, 102, 170, 48, N_("Start the game with the options from the dialog")},
+    {"setup", 48, 153, 170, 48, N_("Open the options dialog")},
+    {"updates", 48, 203, 170, 48, N_("Open the game's product page on the Vorn web site")},
+    {"readme", 341, 102, 170, 48, N_("Open the game's README in the browser")},
+    {"faq", 340, 153, 170, 48, N_("Open the game's page on the Vorn FAQ server")},
+    {"uninstall", 340, 203, 170, 48, N_("Uninstall the game (you are asked twice first)")},
+    {"ombrix", 54, 262, 173, 112, N_("Open the web site of Ombrix, the game's developer")},
+    {"vorn", 251, 310, 57, 57, N_("Open the web site of Vorn, the game's maker")},
+    {"yvrel", 332, 262, 173, 112, N_("Open the web site of Yvrel, the online game service")},
+    {"power", 410, 385, 120, 33, N_("Quit the launcher")},
 };
 
 // The focus mark: a light frame between two dark lines, inside the
@@ -86,7 +87,7 @@ static GdkPixmap *anim_frames[ANIM_FRAME_COUNT];
 
 static void fail_to_load(const gchar *path)
 {
-    fprintf(stderr, "Could not load pixmap [%s]!\n", path);
+    fprintf(stderr, _("Could not load pixmap [%s]!\n"), path);
     exit(EXIT_PIXMAP_MISSING);
 }
 
@@ -231,7 +232,7 @@ void update_hotspot(int index, double px, double py)
 
 const char *hotspot_tooltip(int index)
 {
-    return index >= 0 && index < HOTSPOT_COUNT ? hotspot_layout[index].tooltip : NULL;
+    return index >= 0 && index < HOTSPOT_COUNT ? _(hotspot_layout[index].tooltip) : NULL;
 }
 
 void show_hotspot(int index, int look)
@@ -306,7 +307,7 @@ void on_backdrop_realize(GtkWidget *widget, gpointer)
     back_buffer =
         gdk_pixmap_new(widget->window, widget->allocation.width, widget->allocation.height, -1);
     if (!back_buffer) {
-        fprintf(stderr, "Couldn't create back buffer!\n");
+        fputs(_("Couldn't create back buffer!\n"), stderr);
         exit(EXIT_NO_BACK_BUFFER);
     }
     load_backdrop_pixmaps();
@@ -418,7 +419,7 @@ gboolean on_backdrop_query_tooltip(GtkWidget *, gint x, gint y, gboolean keyboar
     const Hotspot *h = &hotspot_table[index];
     WindowRect at = table_to_window(h->x, h->y, h->width, h->height);
     GdkRectangle area = {at.x, at.y, at.width, at.height};
-    gtk_tooltip_set_text(tooltip, hotspot_layout[index].tooltip);
+    gtk_tooltip_set_text(tooltip, _(hotspot_layout[index].tooltip));
     gtk_tooltip_set_tip_area(tooltip, &area);
     return TRUE;
 }

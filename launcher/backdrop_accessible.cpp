@@ -9,6 +9,7 @@
 // its "gail-focus-object") and gives it the focus whenever the backdrop gets
 // the keyboard's.
 #include "backdrop_accessible.h"
+#include "i18n.h"
 #include "backdrop.h"
 #include "focus.h"
 #include "actions.h"
@@ -18,9 +19,10 @@
 #include <atk/atk.h>
 #include <string.h>
 
-// The buttons' painted labels, in action order.
+// The buttons' painted labels, in action order; the names stay as they are.
 static const char *const button_names[HOTSPOT_COUNT] = {
-    "Play", "Setup", "Updates", "Readme", "FAQ", "Uninstall", "Ombrix", "Vorn", "Yvrel", "Quit",
+    N_("Play"), N_("Setup"), N_("Updates"), N_("Readme"), N_("FAQ"),
+    N_("Uninstall"), "Ombrix", "Vorn", "Yvrel", N_("Quit"),
 };
 
 static const char BACKDROP_NAME[] = "backdrop"; // its name in the interface description
@@ -66,7 +68,7 @@ static int button_index(gpointer object)
 static const gchar *button_get_name(AtkObject *object)
 {
     int index = button_index(object);
-    return index >= 0 ? button_names[index] : NULL;
+    return index >= 0 ? _(button_names[index]) : NULL;
 }
 
 static const gchar *button_get_description(AtkObject *object)

@@ -13,6 +13,7 @@
 // fire again inside its own call and the controller must keep working in a
 // dialog that the press opens.
 #include "controller.h"
+#include "i18n.h"
 #include "controller_legend.h"
 #include "held_direction.h"
 #include "navigation.h"
@@ -338,14 +339,14 @@ static bool start_controllers(void)
         return started;
     if (!load_sdl()) {
         const char *why = dlerror();
-        fprintf(stderr, "tharnaxlaunch: game controllers cannot be used: %s\n",
-                why ? why : "SDL2 lacks a function");
+        fprintf(stderr, _("tharnaxlaunch: game controllers cannot be used: %s\n"),
+                why ? why : _("SDL2 lacks a function"));
         start_failed = true;
         return false;
     }
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl.Init(SDL_INIT_GAMECONTROLLER) != 0) {
-        fprintf(stderr, "tharnaxlaunch: game controllers cannot be used: %s\n", sdl.GetError());
+        fprintf(stderr, _("tharnaxlaunch: game controllers cannot be used: %s\n"), sdl.GetError());
         start_failed = true;
         return false;
     }

@@ -4,6 +4,7 @@
 // the first controller is connected: the dialog's strip and the watch on
 // the mouse and keyboard are made then.
 #include "controller_legend.h"
+#include "i18n.h"
 #include "dialogs.h"
 #include "launcher.h"
 #include "scale.h"
@@ -12,9 +13,14 @@
 
 enum { MAX_STRIPS = 4 };
 
+// What each controller button does there; the buttons' own names (A, B,
+// Start...) are printed on the controller and stay as they are.
 static const LegendItem main_window_items[] = {
-    {PAD_A, "Select"}, {PAD_B, "Back"}, {PAD_START, "Play"}, {PAD_BACK, "Setup"}};
-static const LegendItem options_items[] = {{PAD_A, "Select"}, {PAD_B, "Back"}, {PAD_START, "OK"}};
+    // TRANSLATORS: the legend's actions follow the controller button's name:
+    // "A Select", "B Back", "Start Play", "Back Setup".
+    {PAD_A, N_("Select")}, {PAD_B, N_("Back")}, {PAD_START, N_("Play")}, {PAD_BACK, N_("Setup")}};
+static const LegendItem options_items[] = {
+    {PAD_A, N_("Select")}, {PAD_B, N_("Back")}, {PAD_START, N_("OK")}};
 
 static int controllers;
 static bool taken_over; // the mouse or the keyboard was used after the controller
@@ -91,7 +97,7 @@ static int lay_out_legend(GtkWidget *widget, cairo_t *cr, const LegendItem *item
             draw_button_place(cr, items[i].button, x, y, line, ink);
         x += line + em * 0.3;
         char *markup =
-            g_markup_printf_escaped("<b>%s</b> %s", button_name(items[i].button), items[i].action);
+            g_markup_printf_escaped("<b>%s</b> %s", button_name(items[i].button), _(items[i].action));
         pango_layout_set_markup(layout, markup, -1);
         g_free(markup);
         int w, h;

@@ -7,6 +7,7 @@
 // closes it with its default answer, a question opens on No each time, and
 // the focused widget shows a clear, solid focus line at every scale.
 #include "dialogs.h"
+#include "i18n.h"
 #include "exit_status.h"
 #include "focus_tooltip.h"
 #include "launcher.h"
@@ -33,7 +34,7 @@ GtkWidget *_widget(const char *name)
 {
     GtkWidget *widget = glade_xml_get_widget(xml_obj, name);
     if (!widget) {
-        fprintf(stderr, "Widget [%s] not found!\n", name);
+        fprintf(stderr, _("Widget [%s] not found!\n"), name);
         exit(EXIT_WIDGET_MISSING);
     }
     return widget;
@@ -43,7 +44,7 @@ void do_message_box(const char *text)
 {
     GtkWidget *box = xml_obj ? glade_xml_get_widget(xml_obj, "ok_msgbox") : NULL;
     if (!box) {
-        g_log(NULL, G_LOG_LEVEL_WARNING, "MESSAGE BOX NOT READY. HERE'S THE MESSAGE:\n   \"%s\"\n",
+        g_log(NULL, G_LOG_LEVEL_WARNING, _("MESSAGE BOX NOT READY. HERE'S THE MESSAGE:\n   \"%s\"\n"),
               text);
         return;
     }

@@ -1,6 +1,7 @@
 // Finding the game: the executable "tharnax" in the directories of PATH,
 // followed through symbolic links to where it is really installed.
 #include "game_location.h"
+#include "i18n.h"
 #include "dialogs.h"
 #include "exit_status.h"
 #include "join_path.h"
@@ -61,8 +62,8 @@ char *determine_tharnax_path(void)
     }
 
     if (match[0] == '\0') {
-        do_message_box("Couldn't find \"tharnax\" in your path.\n"
-                       " Please make sure that it is installed.");
+        do_message_box(_("Couldn't find \"tharnax\" in your path.\n"
+                         " Please make sure that it is installed."));
         exit(EXIT_GAME_NOT_FOUND);
     }
     char *slash = strrchr(match, '/');

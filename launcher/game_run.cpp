@@ -7,6 +7,7 @@
 // will not start) brings the window back with its last words, instead of the
 // launcher vanishing and the game never showing up.
 #include "game_run.h"
+#include "i18n.h"
 #include "dialogs.h"
 #include "join_path.h"
 #include "launch_settings.h"
@@ -58,21 +59,22 @@ static int create_log(char *path, size_t size)
     char kept[LOG_PATH_SIZE];
     if (!join_path(path, size, vorn_getprefpath(), LOG_NAME) ||
         snprintf(kept, sizeof kept, "%s%s", path, KEPT_LOG_SUFFIX) >= (int)sizeof kept) {
-        fprintf(stderr, "tharnaxlaunch: the preferences directory's name is too long for "
-                        "the game's log\n");
+        fputs(_("tharnaxlaunch: the preferences directory's name is too long for the game's "
+                "log\n"),
+              stderr);
         path[0] = '\0';
         return -1;
     }
     if (rename(path, kept) != 0 && errno != ENOENT)
-        fprintf(stderr, "tharnaxlaunch: cannot keep the last run's log as %s: %s\n", kept,
+        fprintf(stderr, _("tharnaxlaunch: cannot keep the last run's log as %s: %s\n"), kept,
                 strerror(errno));
     // It may hold the player's paths. What stands at the name when the old
     // log could not be moved is not trusted: a link is never followed.
     int fd = vorn_file_create(path, 0600, VORN_FILE_TRUNCATE | VORN_FILE_READ_TOO);
     if (fd < 0) {
         fprintf(stderr,
-                "tharnaxlaunch: cannot create %s: %s; the game's output goes to standard "
-                "error\n",
+                _("tharnaxlaunch: cannot create %s: %s; the game's output goes to standard "
+                  "error\n"),
                 path, vorn_file_error_text(errno));
         path[0] = '\0';
     }
@@ -178,37 +180,46 @@ static int log_write_error(int log_fd)
 static void describe_end(char *text, size_t size, int wait_status)
 {
     if (WIFSIGNALED(wait_status))
-        snprintf(text, size, "killed by signal %d: %s", WTERMSIG(wait_status),
+        // TRANSLATORS: says how the game ended, in "Tharnax ended at once (%s)".
+        snprintf(text, size, _("killed by signal %d: %s"), WTERMSIG(wait_status),
                  strsignal(WTERMSIG(wait_status)));
     else
-        snprintf(text, size, "status %d", WEXITSTATUS(wait_status));
+        snprintf(text, size, _("status %d"), WEXITSTATUS(wait_status));
 }
 
 static void report_early_end(const char *name, int wait_status, int log_fd, const char *log_path)
 {
     char how[128];
     describe_end(how, sizeof how, wait_status);
-    fprintf(stderr, "tharnaxlaunch: %s ended at once (%s)%s%s\n", name, how,
-            log_path[0] ? "; its output is in " : "", log_path);
+    // TRANSLATORS: the first %s is "Tharnax" or "The dedicated server's
+    // terminal (xterm)", the second how it ended ("status 1").
+    if (log_path[0])
+        fprintf(stderr, _("tharnaxlaunch: %s ended at once (%s); its output is in %s\n"), name,
+                how, log_path);
+    else
+        fprintf(stderr, _("tharnaxlaunch: %s ended at once (%s)\n"), name, how);
 
-    char message[MESSAGE_SIZE];
-    snprintf(message, sizeof message, "%s ended at once (%s).\n", name, how);
+    char message[MESSAGE_SIZE], more[MESSAGE_SIZE];
+    // TRANSLATORS: the first %s is "Tharnax" or "The dedicated server's
+    // terminal (xterm)", the second how it ended ("status 1").
+    snprintf(message, sizeof message, _("%s ended at once (%s).\n"), name, how);
     if (log_fd < 0) {
-        append_text(message, sizeof message, "\nIts output went to the launcher's standard error.");
+        append_text(message, sizeof message,
+                    _("\nIts output went to the launcher's standard error."));
     } else if (int error = log_write_error(log_fd)) {
         // The lines it wrote (if any), then why the rest is missing.
         if (append_last_lines(message, sizeof message, log_fd) > 0)
             append_text(message, sizeof message, "\n");
-        append_text(message, sizeof message, "\nIts output cannot be written to ");
-        append_text(message, sizeof message, log_path);
-        append_text(message, sizeof message, ": ");
-        append_text(message, sizeof message, strerror(error));
+        // TRANSLATORS: the log file's path, then why it cannot be written.
+        snprintf(more, sizeof more, _("\nIts output cannot be written to %s: %s"), log_path,
+                 strerror(error));
+        append_text(message, sizeof message, more);
     } else if (append_last_lines(message, sizeof message, log_fd) > 0) {
-        append_text(message, sizeof message, "\n\nThe whole output is in ");
-        append_text(message, sizeof message, log_path);
+        snprintf(more, sizeof more, _("\n\nThe whole output is in %s"), log_path);
+        append_text(message, sizeof message, more);
     } else {
-        append_text(message, sizeof message, "\nIt wrote nothing. Its log is ");
-        append_text(message, sizeof message, log_path);
+        snprintf(more, sizeof more, _("\nIt wrote nothing. Its log is %s"), log_path);
+        append_text(message, sizeof message, more);
     }
     // The path may hold any bytes as well.
     gchar *shown = g_utf8_make_valid(message, -1);
@@ -245,7 +256,7 @@ int run_game(const char *command, const char *name)
     // signal and session are the game's own.
     char line[LAUNCH_COMMAND_SIZE + 512] = "exec ";
     if (!append_text(line, sizeof line, command)) {
-        fprintf(stderr, "tharnaxlaunch: the command line for %s is too long\n", name);
+        fprintf(stderr, _("tharnaxlaunch: the command line for %s is too long\n"), name);
         return 0;
     }
     char log_path[LOG_PATH_SIZE];
@@ -266,7 +277,7 @@ int run_game(const char *command, const char *name)
     if (log_fd < 0 && output_fd >= 0)
         close(output_fd);
     if (!started) {
-        fprintf(stderr, "tharnaxlaunch: cannot start %s: %s\n", name, error->message);
+        fprintf(stderr, _("tharnaxlaunch: cannot start %s: %s\n"), name, error->message);
         g_error_free(error);
         if (log_fd >= 0)
             close(log_fd);

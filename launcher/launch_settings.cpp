@@ -1,6 +1,7 @@
 // The launcher's settings: one table, and the record read from, stored into
 // and turned into a command line by walking it.
 #include "launch_settings.h"
+#include "i18n.h"
 #include "shell_word.h"
 #include "vorn_ini_internal.h"
 
@@ -288,8 +289,8 @@ static void set_from_stored(LaunchSettings *settings, const LaunchSetting *row, 
         } else {
             // A hand-edited file: the pair's first text, which the next OK stores.
             fprintf(stderr,
-                    "tharnaxlaunch: the setting %s=%s is neither \"%s\" nor \"%s\"; using "
-                    "\"%s\"\n",
+                    _("tharnaxlaunch: the setting %s=%s is neither \"%s\" nor \"%s\"; using "
+                      "\"%s\"\n"),
                     row->key, value, row->default_value, row->second_value, row->default_value);
             *setting_number(settings, row) = 0;
         }

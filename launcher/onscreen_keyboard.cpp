@@ -4,6 +4,7 @@
 // moves go by the grid (the toolkit's own arrow moves do not know about
 // keys that span columns).
 #include "onscreen_keyboard.h"
+#include "i18n.h"
 #include "controller_legend.h"
 #include "dialogs.h"
 #include "launcher.h"
@@ -26,9 +27,9 @@ struct KeyDef {
 static const char character_rows[CHARACTER_ROWS][COLUMNS + 1] = {
     "1234567890", "qwertyuiop", "asdfghjkl_", "zxcvbnm/.-"};
 static const KeyDef bottom_row[] = {
-    {"Shift", KEY_SHIFT, 4, 0, 2},         {"~", KEY_CHARACTER, 4, 2, 1},
-    {"Space", KEY_SPACE, 4, 3, 3},         {"Backspace", KEY_BACKSPACE, 4, 6, 2},
-    {"Done", KEY_DONE, 4, 8, 2},
+    {N_("Shift"), KEY_SHIFT, 4, 0, 2},         {"~", KEY_CHARACTER, 4, 2, 1},
+    {N_("Space"), KEY_SPACE, 4, 3, 3},         {N_("Backspace"), KEY_BACKSPACE, 4, 6, 2},
+    {N_("Done"), KEY_DONE, 4, 8, 2},
 };
 enum { KEY_COUNT = CHARACTER_ROWS * COLUMNS + sizeof bottom_row / sizeof bottom_row[0] };
 
@@ -47,9 +48,9 @@ static void lay_out_keys(void)
         keys[CHARACTER_ROWS * COLUMNS + i] = bottom_row[i];
 }
 
-static const LegendItem keyboard_legend[] = {{PAD_A, "Type"},    {PAD_X, "Delete"},
-                                             {PAD_Y, "Space"},   {PAD_START, "Done"},
-                                             {PAD_B, "Cancel"}};
+static const LegendItem keyboard_legend[] = {{PAD_A, N_("Type")},    {PAD_X, N_("Delete")},
+                                             {PAD_Y, N_("Space")},   {PAD_START, N_("Done")},
+                                             {PAD_B, N_("Cancel")}};
 
 // Where each field's name is shown in the dialog, for the keyboard's title.
 static const struct {
@@ -261,8 +262,10 @@ static void build_keyboard(void)
     gtk_table_set_col_spacings(GTK_TABLE(grid), 3);
     for (int i = 0; i < KEY_COUNT; i++) {
         const KeyDef &key = keys[i];
-        key_buttons[i] = key.kind == KEY_SHIFT ? gtk_toggle_button_new_with_label(key.label)
-                                               : gtk_button_new_with_label(key.label);
+        // A character key types its label, so only the named keys are translated.
+        const char *label = key.kind == KEY_CHARACTER ? key.label : _(key.label);
+        key_buttons[i] = key.kind == KEY_SHIFT ? gtk_toggle_button_new_with_label(label)
+                                               : gtk_button_new_with_label(label);
         g_object_set_data(G_OBJECT(key_buttons[i]), "key", GINT_TO_POINTER(i + 1));
         g_signal_connect(key_buttons[i], key.kind == KEY_SHIFT ? "toggled" : "clicked",
                          G_CALLBACK(on_key_clicked), GINT_TO_POINTER(i));
@@ -290,8 +293,19 @@ static void set_title(GtkWidget *entry)
         else if (label && GTK_IS_LABEL(label))
             shown = gtk_label_get_text(GTK_LABEL(label));
     }
-    // Without the colon the dialog puts after the field's name.
+    // Without the colon the dialog puts after the field's name, nor the
+    // (no-break) space some languages put before it.
     char *name_only = g_strndup(shown ? shown : "", strcspn(shown ? shown : "", ":"));
+    for (size_t n = strlen(name_only); n > 0;) {
+        if (name_only[n - 1] == ' ')
+            n -= 1;
+        else if (n >= 2 && (unsigned char)name_only[n - 2] == 0xC2 &&
+                 (unsigned char)name_only[n - 1] == 0xA0)
+            n -= 2;
+        else
+            break;
+        name_only[n] = '\0';
+    }
     char *markup = g_markup_printf_escaped("<b>%s</b>", name_only);
     gtk_label_set_markup(GTK_LABEL(title), markup);
     g_free(markup);

@@ -5,6 +5,7 @@
 // changed follows the choices shown, through the same table that builds the
 // command line.
 #include "options.h"
+#include "i18n.h"
 #include "dialogs.h"
 #include "join_path.h"
 #include "launcher.h"
@@ -131,7 +132,8 @@ static void apply_sensitivity(void)
             gtk_widget_set_sensitive(_widget(row->second_widget), usable);
     }
     g_object_set(G_OBJECT(_widget("opt_gllibrary")), "label",
-                 shown.opengl ? "Specify path to libGL.so:" : "Specify path to libGlide.so:", NULL);
+                 shown.opengl ? _("Specify path to libGL.so:") : _("Specify path to libGlide.so:"),
+                 NULL);
 }
 
 static void show_in_dialog(const LaunchSettings *settings)
@@ -198,12 +200,21 @@ static void refuse_text(const char *key, const LaunchSettings *chosen)
         // can keep its field greyed out.
         label_of(chosen->dedicated ? "opt_game" : "opt_dedicated", mode, sizeof mode);
     }
-    snprintf(message, sizeof message,
-             "Nothing was saved: the text in \"%s\" cannot be stored.\n"
-             "It may not hold a line break, end in a space or tab, "
-             "or be longer than 1023 characters.%s%s%s",
-             field, usable ? "" : "\nIt can be changed after choosing \"", mode,
-             usable ? "" : "\".");
+    if (usable)
+        snprintf(message, sizeof message,
+                 _("Nothing was saved: the text in \"%s\" cannot be stored.\n"
+                   "It may not hold a line break, end in a space or tab, "
+                   "or be longer than 1023 characters."),
+                 field);
+    else
+        // TRANSLATORS: the second %s is the name of the choice ("Play the
+        // game" or "Run a dedicated server") that makes the field usable.
+        snprintf(message, sizeof message,
+                 _("Nothing was saved: the text in \"%s\" cannot be stored.\n"
+                   "It may not hold a line break, end in a space or tab, "
+                   "or be longer than 1023 characters.\n"
+                   "It can be changed after choosing \"%s\"."),
+                 field, mode);
     do_message_box(message);
     if (usable)
         gtk_widget_grab_focus(_widget(row->widget));
@@ -233,7 +244,7 @@ void on_opts_ok_clicked(GtkButton *, gpointer)
         // The file on disk is as it was; say so rather than lose the choices silently.
         char path[PATH_BUFFER_SIZE], message[PATH_BUFFER_SIZE + 100];
         join_path(path, sizeof path, vorn_getprefpath(), ".tharnaxlaunch");
-        snprintf(message, sizeof message, "Your settings could not be saved to\n%s", path);
+        snprintf(message, sizeof message, _("Your settings could not be saved to\n%s"), path);
         do_message_box(message);
     }
 }

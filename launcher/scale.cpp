@@ -42,7 +42,7 @@ int scale_from_settings(const char *tharnax_scale, const char *gdk_scale, const 
     if (factor)
         return factor;
     if (tharnax_scale && *tharnax_scale) // set but empty counts as not set
-        fprintf(stderr, "THARNAX_SCALE=%s is not a scale from 1 to 4; ignored.\n", tharnax_scale);
+        fprintf(stderr, _("THARNAX_SCALE=%s is not a scale from 1 to 4; ignored.\n"), tharnax_scale);
     factor = parse_factor(gdk_scale);
     if (factor)
         return factor;
@@ -188,8 +188,8 @@ void init_launcher_scale(void)
         format_scale(wanted_text, sizeof wanted_text, wanted);
         format_scale(fits_text, sizeof fits_text, scale);
         fprintf(stderr,
-                "tharnaxlaunch: at a scale of %s the window does not fit the screen's work area "
-                "of %dx%d; using %s\n",
+                _("tharnaxlaunch: at a scale of %s the window does not fit the screen's work "
+                  "area of %dx%d; using %s\n"),
                 wanted_text, area.width, area.height, fits_text);
     }
     if (scale != SCALE_ONE)

@@ -5,6 +5,7 @@
 // runs on default settings held in memory and saves nothing. The player is
 // told what happened once the launcher's window is up.
 #include "settings_file.h"
+#include "i18n.h"
 #include "dialogs.h"
 #include "join_path.h"
 #include "launcher.h"
@@ -36,6 +37,7 @@ static char notice[NOTICE_SIZE]; // what the player has yet to be told
 static int window_is_up;         // from then on the player is told at once
 
 /* Adds a paragraph to what the player will be told. */
+static void add_notice(const char *format, ...) __attribute__((format(printf, 1, 2)));
 static void add_notice(const char *format, ...)
 {
     size_t used = strlen(notice);
@@ -112,11 +114,11 @@ static int move_aside(const char *path, char *kept, size_t size)
 static IniFile *cannot_save(const char *path)
 {
     fprintf(stderr,
-            "tharnaxlaunch: the settings cannot be saved to %s; using the default settings\n",
+            _("tharnaxlaunch: the settings cannot be saved to %s; using the default settings\n"),
             path);
     add_notice(
-        "Your launcher settings cannot be saved to\n%s\nThe launcher starts with its default "
-        "settings.",
+        _("Your launcher settings cannot be saved to\n%s\nThe launcher starts with its default "
+          "settings."),
         path);
     return open_in_memory();
 }
@@ -129,21 +131,21 @@ static IniFile *recover(const char *path)
         char kept[KEPT_PATH_SIZE];
         if (!move_aside(path, kept, sizeof kept)) {
             fprintf(stderr,
-                    "tharnaxlaunch: the settings file %s can be neither read nor moved aside (%s); "
-                    "using the default settings\n",
+                    _("tharnaxlaunch: the settings file %s can be neither read nor moved aside "
+                      "(%s); using the default settings\n"),
                     path, strerror(errno));
-            add_notice("Your launcher settings could not be read, and the damaged file cannot be "
-                       "moved out of the way:\n%s\nThe launcher starts with its default settings "
-                       "and cannot save them.",
+            add_notice(_("Your launcher settings could not be read, and the damaged file cannot "
+                         "be moved out of the way:\n%s\nThe launcher starts with its default "
+                         "settings and cannot save them."),
                        path);
             return open_in_memory();
         }
         fprintf(stderr,
-                "tharnaxlaunch: the settings file %s could not be read; it is kept as %s and the "
-                "default settings are used\n",
+                _("tharnaxlaunch: the settings file %s could not be read; it is kept as %s and "
+                  "the default settings are used\n"),
                 path, kept);
-        add_notice("Your launcher settings could not be read and have been set back to their "
-                   "defaults.\nThe old settings file is now\n%s",
+        add_notice(_("Your launcher settings could not be read and have been set back to their "
+                     "defaults.\nThe old settings file is now\n%s"),
                    kept);
         IniFile *fresh = vorn_openinifile(path);
         if (fresh)

@@ -38,7 +38,7 @@ void load_interface(void)
     if (join_path(path, sizeof path, vorn_getdatapath(), INTERFACE_FILE_NAME))
         xml_obj = glade_xml_new(path, NULL, TRANSLATION_DOMAIN);
     if (!xml_obj) {
-        fprintf(stderr, "Something bad happened while creating the interface!");
+        fputs(_("Something bad happened while creating the interface!"), stderr);
         exit(EXIT_INTERFACE_BROKEN);
     }
     glade_xml_signal_autoconnect(xml_obj);

@@ -1,8 +1,9 @@
 // The launcher in the player's language: the catalogues built beside the
 // launcher in the build tree, chosen from the locale variables, translate
-// the dialogs, and the painted buttons come from the language's pictures,
-// English where it has none. The locales are made by the test itself in a
-// private LOCPATH; screenshots land in the build tree's screenshots/.
+// the dialogs, a message box, a tooltip and a line on standard error, and
+// the painted buttons come from the language's pictures, English where it
+// has none. The locales are made by the test itself in a private LOCPATH;
+// screenshots land in the build tree's screenshots/.
 #include "backdrop.h"
 #include "i18n.h"
 #include "actions.h"
@@ -127,11 +128,22 @@ const char *title(const char *name)
     return gtk_window_get_title(GTK_WINDOW(_widget(name)));
 }
 
+// Prints the message box's text once it shows, and closes it.
+gboolean answer_message_box(gpointer)
+{
+    if (!GTK_WIDGET_VISIBLE(_widget("ok_msgbox")))
+        return TRUE;
+    printf("no-browser=%s\n", gtk_label_get_text(GTK_LABEL(_widget("ok_msgbox_label"))));
+    gtk_button_clicked(GTK_BUTTON(_widget("ok_msgbox_button")));
+    return FALSE;
+}
+
 struct LanguageCase {
     const char *lang, *language; // LANG and LANGUAGE ("" for unset)
     const char *scale;           // THARNAX_SCALE
     const char *shot;            // screenshot name, or null
     const char *expected;
+    const char *error_line; // a line the launcher writes on standard error
 };
 
 // LANG picks the catalogue; LANGUAGE, where set, comes first; a language
@@ -145,35 +157,54 @@ const LanguageCase kLanguageCases[] = {
      "options=Tharnax-Optionen|Spielen|Dedizierten Server starten|Renderer:|"
      "<b>Dedizierter Server</b>|Joystick-Totzone:|Abbrechen|OK\n"
      "message=Tharnax-Meldung|OK\n"
-     "question=Tharnax-Frage|Ja|Nein\n"},
+     "question=Tharnax-Frage|Ja|Nein\n"
+     "tip=Das Spiel mit den Optionen aus dem Optionsdialog starten\n"
+     "no-browser=Netscape konnte nicht gestartet werden! Stellen Sie sicher, dass es in Ihrem Pfad "
+     "liegt!\n",
+     "tharnaxlaunch: weder netscape noch xdg-open in PATH gefunden\n"},
     {"fr_FR.UTF-8", "", "1", "fr",
      "language=fr\n"
      "play=fr faq=en quit=fr\n"
      "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
      "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
      "message=Message de Tharnax|OK\n"
-     "question=Question de Tharnax|Oui|Non\n"},
+     "question=Question de Tharnax|Oui|Non\n"
+     "tip=Lancer le jeu avec les options de la boîte de dialogue\n"
+     "no-browser=Impossible de lancer Netscape\u00a0! Vérifiez qu'il se trouve dans votre "
+     "chemin\u00a0!\n",
+     "tharnaxlaunch: ni netscape ni xdg-open trouvé dans PATH\n"},
     {"de_DE.UTF-8", "fr", "1", NULL,
      "language=fr\n"
      "play=fr faq=en quit=fr\n"
      "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
      "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
      "message=Message de Tharnax|OK\n"
-     "question=Question de Tharnax|Oui|Non\n"},
+     "question=Question de Tharnax|Oui|Non\n"
+     "tip=Lancer le jeu avec les options de la boîte de dialogue\n"
+     "no-browser=Impossible de lancer Netscape\u00a0! Vérifiez qu'il se trouve dans votre "
+     "chemin\u00a0!\n",
+     "tharnaxlaunch: ni netscape ni xdg-open trouvé dans PATH\n"},
     {"de_DE.UTF-8", "it", "1", NULL,
      "language=\n"
      "play=en faq=en quit=en\n"
      "options=Tharnax Options|Play the game|Run a dedicated server|Renderer:|"
      "<b>Dedicated server</b>|Joystick dead zone:|Cancel|OK\n"
      "message=Tharnax Message|OK\n"
-     "question=Tharnax Question|Yes|No\n"},
+     "question=Tharnax Question|Yes|No\n"
+     "tip=Start the game with the options from the dialog\n"
+     "no-browser=Couldn't run Netscape! Make sure it's in your path!\n",
+     "tharnaxlaunch: neither netscape nor xdg-open found in PATH\n"},
     {"fr_FR.UTF-8", "", "2", NULL,
      "language=fr\n"
      "play=fr faq=en quit=fr\n"
      "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
      "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
      "message=Message de Tharnax|OK\n"
-     "question=Question de Tharnax|Oui|Non\n"},
+     "question=Question de Tharnax|Oui|Non\n"
+     "tip=Lancer le jeu avec les options de la boîte de dialogue\n"
+     "no-browser=Impossible de lancer Netscape\u00a0! Vérifiez qu'il se trouve dans votre "
+     "chemin\u00a0!\n",
+     "tharnaxlaunch: ni netscape ni xdg-open trouvé dans PATH\n"},
 };
 
 } // namespace
@@ -210,9 +241,16 @@ TEST_F(Translations, DialogsAndPaintedButtonsSpeakTheLocalesLanguage)
                        button_label("yesno_yes_button"), button_label("yesno_no_button"));
                 if (!shot.empty())
                     save_screenshot(_widget("options_dlg")->window, shot + "-options");
+                printf("tip=%s\n", hotspot_tooltip(0));
+                // Without a browser the updates button says so, in a message box
+                // and on standard error.
+                setenv("PATH", "/nonexistent", 1);
+                g_timeout_add(50, answer_message_box, nullptr);
+                run_action(2);
             },
             env_for(s, c.lang, c.language, c.scale));
         EXPECT_EQ(r.out, c.expected) << r.err;
+        EXPECT_NE(r.err.find(c.error_line), std::string::npos) << r.err;
         remove_tree(s.root);
     }
 }
