@@ -260,6 +260,19 @@ void write_recording_stub(const std::string &path, const std::string &log_path, 
                0755);
 }
 
+std::string wait_for_file(const std::string &path, int timeout_ms)
+{
+    for (int waited = 0; waited < timeout_ms && read_file(path).empty(); waited += 10)
+        pause_ms(10);
+    return read_file(path);
+}
+
+void pause_ms(int ms)
+{
+    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
+}
+
 std::vector<std::string> split_lines(const std::string &text)
 {
     std::vector<std::string> lines;

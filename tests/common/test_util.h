@@ -46,6 +46,9 @@ std::string read_file(const std::string &path);
 // What is left to read in an open stream.
 std::string read_stream(FILE *stream);
 bool file_exists(const std::string &path);
+// A file another process writes, once it has something in it (or after
+// timeout_ms): its content.
+std::string wait_for_file(const std::string &path, int timeout_ms = 10000);
 void write_file(const std::string &path, const std::string &content, int mode = 0644);
 
 // Writes an executable stub script at path that appends one line per call to
@@ -53,6 +56,9 @@ void write_file(const std::string &path, const std::string &content, int mode = 
 // exits with exit_code. Extra shell lines run before the exit.
 void write_recording_stub(const std::string &path, const std::string &log_path, int exit_code = 0,
                           const std::string &extra = "");
+
+// Sleeps ms milliseconds.
+void pause_ms(int ms);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> split_lines(const std::string &text);

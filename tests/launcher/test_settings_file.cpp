@@ -54,14 +54,6 @@ std::set<std::string> names_in(const std::string &dir)
     return names;
 }
 
-// The game starts in the background: its log comes a moment later.
-std::string wait_for_file(const std::string &path)
-{
-    for (int i = 0; i < 500 && read_file(path).empty(); i++)
-        usleep(10 * 1000);
-    return read_file(path);
-}
-
 // The child's output from its first message on: the library says on standard
 // output when it finds a preference directory it cannot write.
 std::string messages(const std::string &out)
