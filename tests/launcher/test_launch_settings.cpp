@@ -23,28 +23,15 @@ const char *const kKeys[] = {
     "nomousegrab", "rocknride",      "cdrom",          "deadzone", "gspyfile",     "gllibrary",
     "windowed",    "nomultitexture", "nopackedpixels", "glfog"};
 
-const std::map<std::string, std::string> kDefaults = {{"execmode", "game"},
-                                                      {"renderer", "glide"},
-                                                      {"dedicatedcfg", "Dedicated.cfg"},
-                                                      {"cdpath", ""},
-                                                      {"gspyfilepath", "gamespy.cfg"},
-                                                      {"gllibrarypath", "/usr/lib/libGL.so"},
-                                                      {"framecap", "30"},
-                                                      {"rocknrideport", "0"},
-                                                      {"deadzoneval", "0.0"},
-                                                      {"nosound", "n"},
-                                                      {"nointro", "n"},
-                                                      {"nocdrom", "n"},
-                                                      {"nomousegrab", "n"},
-                                                      {"rocknride", "n"},
-                                                      {"cdrom", "n"},
-                                                      {"deadzone", "n"},
-                                                      {"gspyfile", "n"},
-                                                      {"gllibrary", "n"},
-                                                      {"windowed", "n"},
-                                                      {"nomultitexture", "n"},
-                                                      {"nopackedpixels", "n"},
-                                                      {"glfog", "n"}};
+// Every key with its default, as the settings table gives them (the texts
+// themselves are pinned once, by what a first store writes).
+std::map<std::string, std::string> table_defaults()
+{
+    std::map<std::string, std::string> values;
+    for (int i = 0; i < LAUNCH_SETTING_COUNT; i++)
+        values[launch_setting_table[i].key] = launch_setting_table[i].default_value;
+    return values;
+}
 
 // "key=value\n" for every setting key, as a file holds them.
 std::string keys_of(IniFile *file)
@@ -242,7 +229,7 @@ TEST(LaunchSettings, SettingsFilesGiveTheirCommandLinesAndStoreBack)
         EXPECT_EQ(settings_store(file, &settings), nullptr);
         ASSERT_TRUE(vorn_writeinifile(file, nullptr));
         vorn_closeinifile(file);
-        std::map<std::string, std::string> keys = kDefaults;
+        std::map<std::string, std::string> keys = table_defaults();
         for (const auto &[key, value] : c.keys)
             keys[key] = value;
         IniFile *saved = vorn_openinifile(f.path.c_str());
