@@ -248,6 +248,15 @@ void write_file(const std::string &path, const std::string &content, int mode)
     chmod(path.c_str(), mode);
 }
 
+std::string ini_section_text(const std::string &name,
+                             const std::map<std::string, std::string> &values)
+{
+    std::string text = "[" + name + "]\n";
+    for (const auto &[key, value] : values)
+        text += key + "=" + value + "\n";
+    return text;
+}
+
 void write_recording_stub(const std::string &path, const std::string &log_path, int exit_code,
                           const std::string &extra)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ bool file_exists(const std::string &path);
 // timeout_ms): its content.
 std::string wait_for_file(const std::string &path, int timeout_ms = 10000);
 void write_file(const std::string &path, const std::string &content, int mode = 0644);
+
+// An INI file's text with one section: "[name]", then "key=value" lines.
+std::string ini_section_text(const std::string &name,
+                             const std::map<std::string, std::string> &values);
 
 // Writes an executable stub script at path that appends one line per call to
 // log_path: its arguments, each enclosed in <>, separated by blanks; then it

@@ -52,14 +52,6 @@ std::string keys_of(const std::map<std::string, std::string> &values)
     return text;
 }
 
-std::string settings_file(const std::map<std::string, std::string> &values)
-{
-    std::string text = "[tharnax]\n";
-    for (const auto &[key, value] : values)
-        text += key + "=" + value + "\n";
-    return text;
-}
-
 std::string command_for(const LaunchSettings &settings, const char *game = kGame)
 {
     char command[LAUNCH_COMMAND_SIZE];
@@ -212,7 +204,7 @@ TEST(LaunchSettings, SettingsFilesGiveTheirCommandLinesAndStoreBack)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SettingsFile f;
-        const std::string text = c.file.empty() ? "" : settings_file(c.file);
+        const std::string text = c.file.empty() ? "" : ini_section_text("tharnax", c.file);
         write_file(f.path, text);
         IniFile *file = vorn_openinifile(f.path.c_str());
         ASSERT_NE(file, nullptr);
