@@ -8,9 +8,8 @@
 #include "dialogs.h"
 #include "game_location.h"
 #include "launcher.h"
-#include "scale.h"
+#include "launcher_start_up.h"
 #include "settings_file.h"
-#include "startup.h"
 
 #include <SDL.h>
 #include <stdio.h>
@@ -48,12 +47,7 @@ int main(int argc, char **argv)
     setbuf(stdout, NULL);
     setbuf(stderr, NULL);
     gtk_set_locale();
-    gtk_init(&argc, &argv);
-    glade_init();
-    init_launcher(argc, argv);
-    init_launcher_scale();
-    load_interface();
-    scale_backdrop();
+    launcher_start_up(&argc, &argv);
     determine_tharnax_path();
     gtk_widget_show(_widget("MainWindow"));
     show_settings_notice();

@@ -248,6 +248,15 @@ void write_file(const std::string &path, const std::string &content, int mode)
     chmod(path.c_str(), mode);
 }
 
+std::string ini_section_text(const std::string &name,
+                             const std::map<std::string, std::string> &values)
+{
+    std::string text = "[" + name + "]\n";
+    for (const auto &[key, value] : values)
+        text += key + "=" + value + "\n";
+    return text;
+}
+
 void write_recording_stub(const std::string &path, const std::string &log_path, int exit_code,
                           const std::string &extra)
 {
@@ -258,6 +267,19 @@ void write_recording_stub(const std::string &path, const std::string &log_path, 
                "printf '%s\\n' \"$line\" >> '" +
                    log_path + "'\n" + extra + "\nexit " + std::to_string(exit_code) + "\n",
                0755);
+}
+
+std::string wait_for_file(const std::string &path, int timeout_ms)
+{
+    for (int waited = 0; waited < timeout_ms && read_file(path).empty(); waited += 10)
+        pause_ms(10);
+    return read_file(path);
+}
+
+void pause_ms(int ms)
+{
+    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
 }
 
 std::vector<std::string> split_lines(const std::string &text)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,13 +47,23 @@ std::string read_file(const std::string &path);
 // What is left to read in an open stream.
 std::string read_stream(FILE *stream);
 bool file_exists(const std::string &path);
+// A file another process writes, once it has something in it (or after
+// timeout_ms): its content.
+std::string wait_for_file(const std::string &path, int timeout_ms = 10000);
 void write_file(const std::string &path, const std::string &content, int mode = 0644);
+
+// An INI file's text with one section: "[name]", then "key=value" lines.
+std::string ini_section_text(const std::string &name,
+                             const std::map<std::string, std::string> &values);
 
 // Writes an executable stub script at path that appends one line per call to
 // log_path: its arguments, each enclosed in <>, separated by blanks; then it
 // exits with exit_code. Extra shell lines run before the exit.
 void write_recording_stub(const std::string &path, const std::string &log_path, int exit_code = 0,
                           const std::string &extra = "");
+
+// Sleeps ms milliseconds.
+void pause_ms(int ms);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> split_lines(const std::string &text);

@@ -1,4 +1,5 @@
 #include "launcher_test_util.h"
+#include "launcher_start_up.h"
 #include "backdrop.h"
 #include "dialogs.h"
 #include "game_location.h"
@@ -44,18 +45,19 @@ EnvChanges launcher_env(const LauncherSandbox &s, const std::string &data_dir)
             "GDK_SCALE"};
 }
 
+EnvChanges with_scale(EnvChanges env, const std::string &scale)
+{
+    env.push_back("THARNAX_SCALE=" + scale);
+    return env;
+}
+
 void start_launcher_in_child()
 {
     static char program[] = "tharnaxlaunch";
     static char *argv[] = {program, nullptr};
     int argc = 1;
     char **args = argv;
-    gtk_init(&argc, &args);
-    glade_init();
-    init_launcher(argc, args);
-    init_launcher_scale();
-    load_interface();
-    scale_backdrop();
+    launcher_start_up(&argc, &args);
 }
 
 GtkWidget *backdrop()
@@ -205,6 +207,32 @@ void move_pointer(int x, int y)
     sscanf(here.c_str(), "X=%d\nY=%d", &hx, &hy);
     if (hx != x || hy != y)
         xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+Geometry geometry_of(const std::string &window_id)
+{
+    Geometry g;
+    std::string text = xdotool({"getwindowgeometry", "--shell", window_id});
+    for (const std::string &line : split_lines(text)) {
+        if (line.rfind("X=", 0) == 0)
+            g.x = atoi(line.c_str() + 2);
+        else if (line.rfind("Y=", 0) == 0)
+            g.y = atoi(line.c_str() + 2);
+        else if (line.rfind("WIDTH=", 0) == 0)
+            g.width = atoi(line.c_str() + 6);
+        else if (line.rfind("HEIGHT=", 0) == 0)
+            g.height = atoi(line.c_str() + 7);
+    }
+    return g;
+}
+
+void click_at(const std::string &window_id, int x, int y)
+{
+    Geometry g = geometry_of(window_id);
+    move_pointer(g.x + x, g.y + y);
+    xdotool({"mousedown", "1"});
+    pause_ms(50);
+    xdotool({"mouseup", "1"});
 }
 
 void close_window(const std::string &window_id)

@@ -20,6 +20,8 @@ LauncherSandbox make_launcher_sandbox(bool with_game = true);
 // The environment for the launcher in a sandbox: HOME, PATH (the stubs first,
 // then the system's), THARNAX_DATA (the source tree's data unless given).
 EnvChanges launcher_env(const LauncherSandbox &s, const std::string &data_dir = "");
+// The environment with THARNAX_SCALE set ("1", "1.5", "2", ...).
+EnvChanges with_scale(EnvChanges env, const std::string &scale);
 
 // In a forked child: GTK+ and the launcher's start-up as main() does it, up
 // to and including the interface (the game is not located).
@@ -62,5 +64,12 @@ std::string wait_for_window(const std::string &name_regex, int timeout_s = 15);
 std::vector<std::string> visible_windows(const std::string &name_regex);
 // Moves the pointer to a screen position and waits until it is there.
 void move_pointer(int x, int y);
+// A window's place on the screen and its size.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+Geometry geometry_of(const std::string &window_id);
+// A player's click at a position in a window: press, a moment, release.
+void click_at(const std::string &window_id, int x, int y);
 // The window-manager close request (WM_DELETE_WINDOW).
 void close_window(const std::string &window_id);

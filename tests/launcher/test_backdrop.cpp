@@ -96,20 +96,6 @@ WindowRect backdrop_widget_size()
     return {0, 0, backdrop()->allocation.width, backdrop()->allocation.height};
 }
 
-EnvChanges with_scale(EnvChanges env, const char *scale)
-{
-    env.push_back(std::string("THARNAX_SCALE=") + scale);
-    return env;
-}
-
-// A file another process writes, once it has something in it (or after 10 s).
-std::string wait_for_file(const std::string &path)
-{
-    for (int i = 0; i < 200 && read_file(path).empty(); i++)
-        g_usleep(50000);
-    return read_file(path);
-}
-
 void save(GdkPixbuf *shot, const std::string &name)
 {
     std::string dir = BINARY_DIR "/screenshots";

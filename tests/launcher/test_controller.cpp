@@ -686,8 +686,7 @@ TEST(Controller, TheLegendShowsWhileAControllerIsInUse)
         static std::string scale_name;
         scale_name = scale;
         LauncherSandbox s = make_launcher_sandbox();
-        EnvChanges env = launcher_env(s);
-        env.push_back(std::string("THARNAX_SCALE=") + scale);
+        EnvChanges env = with_scale(launcher_env(s), scale);
         mount_table = s.root + "/mounts";
         write_file(mount_table, "/dev/sr0 /media/player/THARNAX iso9660 ro 0 0\n"
                                 "/dev/sdb1 /mnt/usb vfat rw 0 0\n");

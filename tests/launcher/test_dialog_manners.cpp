@@ -19,33 +19,6 @@
 namespace
 {
 
-void pause_ms(int ms)
-{
-    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
-}
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Geometry geometry_of(const std::string &window)
-{
-    Geometry g;
-    std::string text = xdotool({"getwindowgeometry", "--shell", window});
-    for (const std::string &line : split_lines(text)) {
-        if (line.rfind("X=", 0) == 0)
-            g.x = atoi(line.c_str() + 2);
-        else if (line.rfind("Y=", 0) == 0)
-            g.y = atoi(line.c_str() + 2);
-        else if (line.rfind("WIDTH=", 0) == 0)
-            g.width = atoi(line.c_str() + 6);
-        else if (line.rfind("HEIGHT=", 0) == 0)
-            g.height = atoi(line.c_str() + 7);
-    }
-    return g;
-}
-
 // Keys typed into a window that has the keyboard focus, one at a time.
 void keys_to(const std::string &window, const std::vector<std::string> &keys)
 {
@@ -54,15 +27,6 @@ void keys_to(const std::string &window, const std::vector<std::string> &keys)
         xdotool({"key", "--clearmodifiers", key});
         pause_ms(30);
     }
-}
-
-void click_at(const std::string &window, int x, int y)
-{
-    Geometry g = geometry_of(window);
-    move_pointer(g.x + x, g.y + y);
-    xdotool({"mousedown", "1"});
-    pause_ms(50);
-    xdotool({"mouseup", "1"});
 }
 
 bool gone(const std::string &name_regex)
@@ -89,8 +53,7 @@ Session start_launcher(const char *scale = "1", const std::string &settings = ""
     write_recording_stub(s.sandbox.bin + "/uninstall", s.uninstall_log);
     if (!settings.empty())
         write_file(s.sandbox.settings, settings);
-    EnvChanges env = launcher_env(s.sandbox);
-    env.push_back(std::string("THARNAX_SCALE=") + scale);
+    EnvChanges env = with_scale(launcher_env(s.sandbox), scale);
     move_pointer(0, 0); // off the window, where it moves nothing
     s.launcher = start_program({LAUNCHER}, env);
     s.window = wait_for_window("^Tharnax$");
@@ -329,8 +292,7 @@ TEST(Scale, DialogControlsAndMarginsGrowWithTheText)
 {
     LauncherSandbox s = make_launcher_sandbox();
     auto sizes_at = [&s](const char *scale) {
-        EnvChanges env = launcher_env(s);
-        env.push_back(std::string("THARNAX_SCALE=") + scale);
+        EnvChanges env = with_scale(launcher_env(s), scale);
         ChildResult r = run_in_child(
             [] {
                 start_launcher_in_child();

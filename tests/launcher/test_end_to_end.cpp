@@ -52,41 +52,8 @@ std::map<std::string, Place> options_dialog_layout()
     return layout;
 }
 
-void pause_ms(int ms)
-{
-    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
-}
-
-Place window_origin(const std::string &window)
-{
-    Place origin;
-    std::string geometry = xdotool({"getwindowgeometry", "--shell", window});
-    sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &origin.x);
-    sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &origin.y);
-    return origin;
-}
-
-void click_at(const std::string &window, int x, int y)
-{
-    Place origin = window_origin(window);
-    move_pointer(origin.x + x, origin.y + y);
-    // A player's click takes a moment between press and release.
-    xdotool({"mousedown", "1"});
-    pause_ms(50);
-    xdotool({"mouseup", "1"});
-}
-
 // The middle of each button on the backdrop.
 const Place kPlay = {133, 126}, kSetup = {133, 177}, kPower = {470, 401};
-
-// Waits for a file written by a program in the background.
-std::string wait_for_file(const std::string &path)
-{
-    for (int i = 0; i < 500 && read_file(path).empty(); i++)
-        pause_ms(10);
-    return read_file(path);
-}
 
 struct Session {
     LauncherSandbox sandbox;

@@ -36,20 +36,6 @@ void keys(const std::vector<std::string> &names)
     settle();
 }
 
-// A file another process writes, once it has something in it (or after 10 s).
-std::string wait_for_file(const std::string &path)
-{
-    for (int i = 0; i < 200 && read_file(path).empty(); i++)
-        g_usleep(50000);
-    return read_file(path);
-}
-
-EnvChanges with_scale(EnvChanges env, const char *scale)
-{
-    env.push_back(std::string("THARNAX_SCALE=") + scale);
-    return env;
-}
-
 WindowRect window_rect_of(int index)
 {
     const Hotspot &h = hotspot_table[index];

@@ -241,18 +241,19 @@ TEST_F(GladeTest, QuestionFocusesNo)
 }
 
 // Ranges and digits decide which values the player can enter and how the
-// saved numbers read; the initial values are the settings' defaults.
+// saved numbers read. (What the fields show comes from the settings when the
+// dialog opens, so their initial values in the description do not matter.)
 TEST_F(GladeTest, SpinButtonsHaveTheirRanges)
 {
     struct Row {
         const char *name;
-        double lower, upper, step, value;
+        double lower, upper, step;
         guint digits;
     };
     const Row rows[] = {
-        {"opt_framecap", 0, 1000, 1, 30, 0},
-        {"opt_rocknride_port", 0, 65535, 1, 0, 0},
-        {"opt_deadzone_value", 0, 100, 0.1, 0, 1},
+        {"opt_framecap", 0, 1000, 1, 0},
+        {"opt_rocknride_port", 0, 65535, 1, 0},
+        {"opt_deadzone_value", 0, 100, 0.1, 1},
     };
     for (const Row &row : rows) {
         GtkSpinButton *spin = GTK_SPIN_BUTTON(widget(row.name));
@@ -262,21 +263,8 @@ TEST_F(GladeTest, SpinButtonsHaveTheirRanges)
         EXPECT_DOUBLE_EQ(lower, row.lower) << row.name;
         EXPECT_DOUBLE_EQ(upper, row.upper) << row.name;
         EXPECT_DOUBLE_EQ(step, row.step) << row.name;
-        EXPECT_DOUBLE_EQ(gtk_spin_button_get_value(spin), row.value) << row.name;
         EXPECT_EQ(gtk_spin_button_get_digits(spin), row.digits) << row.name;
     }
-}
-
-TEST_F(GladeTest, EntriesHoldTheDefaults)
-{
-    const std::pair<const char *, const char *> rows[] = {
-        {"opt_dedicated_config", "Dedicated.cfg"},
-        {"opt_cdrom_path", ""},
-        {"opt_gspyfile_path", "gamespy.cfg"},
-        {"opt_gllibrary_path", "/usr/lib/libGL.so"},
-    };
-    for (const auto &[name, text] : rows)
-        EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(widget(name))), text) << name;
 }
 
 // The loaders only ever switch one button of a pair on; the group must switch
@@ -294,7 +282,6 @@ TEST_F(GladeTest, RadioPairsFormTwoGroups)
         EXPECT_EQ(g_slist_length(group), 2u) << first_name;
         EXPECT_NE(g_slist_find(group, second), nullptr) << first_name;
 
-        EXPECT_TRUE(gtk_toggle_button_get_active(first)) << first_name << " is the default";
         gtk_toggle_button_set_active(second, TRUE);
         EXPECT_FALSE(gtk_toggle_button_get_active(first)) << first_name;
         gtk_toggle_button_set_active(first, TRUE);

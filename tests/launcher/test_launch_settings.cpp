@@ -23,28 +23,15 @@ const char *const kKeys[] = {
     "nomousegrab", "rocknride",      "cdrom",          "deadzone", "gspyfile",     "gllibrary",
     "windowed",    "nomultitexture", "nopackedpixels", "glfog"};
 
-const std::map<std::string, std::string> kDefaults = {{"execmode", "game"},
-                                                      {"renderer", "glide"},
-                                                      {"dedicatedcfg", "Dedicated.cfg"},
-                                                      {"cdpath", ""},
-                                                      {"gspyfilepath", "gamespy.cfg"},
-                                                      {"gllibrarypath", "/usr/lib/libGL.so"},
-                                                      {"framecap", "30"},
-                                                      {"rocknrideport", "0"},
-                                                      {"deadzoneval", "0.0"},
-                                                      {"nosound", "n"},
-                                                      {"nointro", "n"},
-                                                      {"nocdrom", "n"},
-                                                      {"nomousegrab", "n"},
-                                                      {"rocknride", "n"},
-                                                      {"cdrom", "n"},
-                                                      {"deadzone", "n"},
-                                                      {"gspyfile", "n"},
-                                                      {"gllibrary", "n"},
-                                                      {"windowed", "n"},
-                                                      {"nomultitexture", "n"},
-                                                      {"nopackedpixels", "n"},
-                                                      {"glfog", "n"}};
+// Every key with its default, as the settings table gives them (the texts
+// themselves are pinned once, by what a first store writes).
+std::map<std::string, std::string> table_defaults()
+{
+    std::map<std::string, std::string> values;
+    for (int i = 0; i < LAUNCH_SETTING_COUNT; i++)
+        values[launch_setting_table[i].key] = launch_setting_table[i].default_value;
+    return values;
+}
 
 // "key=value\n" for every setting key, as a file holds them.
 std::string keys_of(IniFile *file)
@@ -62,14 +49,6 @@ std::string keys_of(const std::map<std::string, std::string> &values)
     std::string text;
     for (const char *key : kKeys)
         text += std::string(key) + "=" + values.at(key) + "\n";
-    return text;
-}
-
-std::string settings_file(const std::map<std::string, std::string> &values)
-{
-    std::string text = "[tharnax]\n";
-    for (const auto &[key, value] : values)
-        text += key + "=" + value + "\n";
     return text;
 }
 
@@ -225,7 +204,7 @@ TEST(LaunchSettings, SettingsFilesGiveTheirCommandLinesAndStoreBack)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SettingsFile f;
-        const std::string text = c.file.empty() ? "" : settings_file(c.file);
+        const std::string text = c.file.empty() ? "" : ini_section_text("tharnax", c.file);
         write_file(f.path, text);
         IniFile *file = vorn_openinifile(f.path.c_str());
         ASSERT_NE(file, nullptr);
@@ -242,7 +221,7 @@ TEST(LaunchSettings, SettingsFilesGiveTheirCommandLinesAndStoreBack)
         EXPECT_EQ(settings_store(file, &settings), nullptr);
         ASSERT_TRUE(vorn_writeinifile(file, nullptr));
         vorn_closeinifile(file);
-        std::map<std::string, std::string> keys = kDefaults;
+        std::map<std::string, std::string> keys = table_defaults();
         for (const auto &[key, value] : c.keys)
             keys[key] = value;
         IniFile *saved = vorn_openinifile(f.path.c_str());

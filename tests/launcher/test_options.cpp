@@ -21,14 +21,6 @@
 namespace
 {
 
-std::string settings_file(const std::map<std::string, std::string> &values)
-{
-    std::string text = "[tharnax]\n";
-    for (const auto &[key, value] : values)
-        text += key + "=" + value + "\n";
-    return text;
-}
-
 // "key=value\n" for every setting, as the open settings file holds them.
 std::string stored_keys()
 {
@@ -189,7 +181,7 @@ TEST(Options, OkWithoutAChangeKeepsEverySetting)
     };
     for (const auto &file : files) {
         LauncherSandbox s = make_launcher_sandbox();
-        write_file(s.settings, settings_file(file));
+        write_file(s.settings, ini_section_text("tharnax", file));
         ChildResult r = run_in_child(
             [] {
                 start_with_dialog();

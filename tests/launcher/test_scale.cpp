@@ -154,8 +154,7 @@ TEST(Scale, DialogTextGrowsWithTheScale)
 {
     LauncherSandbox s = make_launcher_sandbox();
     auto text_height = [&s](const char *scale) {
-        EnvChanges env = launcher_env(s);
-        env.push_back(std::string("THARNAX_SCALE=") + scale);
+        EnvChanges env = with_scale(launcher_env(s), scale);
         ChildResult r = run_in_child(
             [] {
                 start_launcher_in_child();

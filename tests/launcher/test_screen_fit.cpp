@@ -80,8 +80,7 @@ TEST(ScreenFit, AScaleTooLargeIsLoweredToFit)
         SCOPED_TRACE(c.work_area_height);
         set_work_area(c.work_area_height);
         LauncherSandbox s = make_launcher_sandbox();
-        EnvChanges env = launcher_env(s);
-        env.push_back("THARNAX_SCALE=3");
+        EnvChanges env = with_scale(launcher_env(s), "3");
         RunningProgram launcher = start_program({LAUNCHER}, env);
         std::string window = wait_for_window("^Tharnax$");
         ASSERT_NE(window, "");

@@ -54,12 +54,12 @@ std::set<std::string> names_in(const std::string &dir)
     return names;
 }
 
-// The game starts in the background: its log comes a moment later.
-std::string wait_for_file(const std::string &path)
+// The message that says where a damaged settings file was kept.
+std::string kept_message(const std::string &kept_path)
 {
-    for (int i = 0; i < 500 && read_file(path).empty(); i++)
-        usleep(10 * 1000);
-    return read_file(path);
+    return "message: Your launcher settings could not be read and have been set back to their "
+           "defaults.\nThe old settings file is now\n" +
+           kept_path + "\n";
 }
 
 // The child's output from its first message on: the library says on standard
@@ -136,10 +136,7 @@ TEST(SettingsFile, DamagedFileIsKeptAndTheLauncherStartsAfresh)
             },
             launcher_env(s));
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, "message: Your launcher settings could not be read and have been set "
-                         "back to their defaults.\nThe old settings file is now\n" +
-                             s.settings + c.kept_as + "\n")
-            << r.err;
+        EXPECT_EQ(r.out, kept_message(s.settings + c.kept_as)) << r.err;
         if (c.content == kDirectory)
             EXPECT_EQ(read_file(s.settings + c.kept_as + "/inside"), "kept");
         else
@@ -170,10 +167,7 @@ TEST(SettingsFile, ACopyAnotherLauncherKeptIsNeverReplaced)
         },
         launcher_env(s));
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, "message: Your launcher settings could not be read and have been set "
-                     "back to their defaults.\nThe old settings file is now\n" +
-                         s.settings + ".damaged.1\n")
-        << r.err;
+    EXPECT_EQ(r.out, kept_message(s.settings + ".damaged.1")) << r.err;
     EXPECT_EQ(read_file(s.settings + ".damaged"), "the other launcher's copy");
     EXPECT_EQ(read_file(s.settings + ".damaged.1"), "windowed\n");
     remove_tree(s.root);
