@@ -1,6 +1,7 @@
 // The launcher's start-up: its identity, the support library, the settings
 // file (settings_file.cpp) and the interface description with its handlers.
 #include "startup.h"
+#include "backdrop.h"
 #include "backdrop_accessible.h"
 #include "dialogs.h"
 #include "exit_status.h"
@@ -8,6 +9,7 @@
 #include "join_path.h"
 #include "launcher.h"
 #include "options.h"
+#include "scale.h"
 #include "settings_file.h"
 
 #include <stdio.h>
@@ -48,4 +50,14 @@ void load_interface(void)
 extern "C" gboolean on_MainWindow_delete_event(GtkWidget *, GdkEvent *, gpointer)
 {
     exit(0); // nothing is saved on the way out
+}
+
+void launcher_start_up(int *argc, char ***argv)
+{
+    gtk_init(argc, argv); // takes GTK+'s own options, such as --display, out of argv
+    glade_init();
+    init_launcher(*argc, *argv);
+    init_launcher_scale(); // before any dialog can show: they follow it
+    load_interface();
+    scale_backdrop();
 }

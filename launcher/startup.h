@@ -7,3 +7,8 @@
 void init_launcher(int argc, char **argv);
 // Builds the interface and connects its handlers; ends with 34 on failure.
 void load_interface(void);
+// GTK+ (which takes its own options out of argv), libglade, the launcher's
+// identity and settings, its scale, the interface and the backdrop at that
+// scale. The game is not located and the window not shown yet. main() and
+// the programs that run the launcher in their own process start it so.
+void launcher_start_up(int *argc, char ***argv);

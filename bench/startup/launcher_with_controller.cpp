@@ -8,7 +8,7 @@
 #include "dialogs.h"
 #include "game_location.h"
 #include "launcher.h"
-#include "launcher_start_up.h"
+#include "startup.h"
 #include "settings_file.h"
 
 #include <SDL.h>

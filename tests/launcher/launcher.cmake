@@ -5,8 +5,7 @@
 # run on a private X server; unless said otherwise its screen is 1024x768x24.
 
 # Test helpers; they bring the whole launcher and library archives with them.
-add_library(launcher_test_common STATIC launcher/launcher_test_util.cpp
-    launcher/launcher_start_up.cpp)
+add_library(launcher_test_common STATIC launcher/launcher_test_util.cpp)
 target_link_libraries(launcher_test_common PUBLIC test_common
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,launcher_core>")
 target_include_directories(launcher_test_common PUBLIC launcher)

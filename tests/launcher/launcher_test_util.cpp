@@ -1,5 +1,5 @@
 #include "launcher_test_util.h"
-#include "launcher_start_up.h"
+#include "startup.h"
 #include "backdrop.h"
 #include "dialogs.h"
 #include "game_location.h"
