@@ -1,10 +1,7 @@
 // tharnaxlaunch: the Tharnax launcher.
-#include "dialogs.h"
-#include "game_location.h"
-#include "launcher.h"
 #include "startup.h"
-#include "settings_file.h"
 
+#include <gtk/gtk.h>
 #include <stdio.h>
 
 int main(int argc, char **argv)
@@ -13,10 +10,7 @@ int main(int argc, char **argv)
     setbuf(stderr, NULL);
     gtk_set_locale();
     launcher_start_up(&argc, &argv);
-    // A missing game ends the launcher before its window shows.
-    determine_tharnax_path();
-    gtk_widget_show(_widget("MainWindow"));
-    show_settings_notice(); // a damaged or unusable settings file, if there was one
+    show_launcher_window();
     gtk_main();
     return 0;
 }

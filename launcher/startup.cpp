@@ -5,6 +5,7 @@
 #include "backdrop_accessible.h"
 #include "dialogs.h"
 #include "exit_status.h"
+#include "game_location.h"
 #include "i18n.h"
 #include "join_path.h"
 #include "launcher.h"
@@ -60,4 +61,11 @@ void launcher_start_up(int *argc, char ***argv)
     init_launcher_scale(); // before any dialog can show: they follow it
     load_interface();
     scale_backdrop();
+}
+
+void show_launcher_window(void)
+{
+    determine_tharnax_path();
+    gtk_widget_show(_widget("MainWindow"));
+    show_settings_notice();
 }

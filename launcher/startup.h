@@ -12,3 +12,7 @@ void load_interface(void);
 // scale. The game is not located and the window not shown yet. main() and
 // the programs that run the launcher in their own process start it so.
 void launcher_start_up(int *argc, char ***argv);
+// Locates the game (a missing one ends the launcher before its window
+// shows), shows the main window and tells the player what became of a
+// damaged or unusable settings file.
+void show_launcher_window(void);

@@ -3,15 +3,11 @@
 // controller is plugged in, and the launcher finds it as it finds a real
 // one. For the idle benchmark only: a virtual controller can only be
 // plugged into the process that reads it.
-#include "backdrop.h"
 #include "controller.h"
-#include "dialogs.h"
-#include "game_location.h"
-#include "launcher.h"
 #include "startup.h"
-#include "settings_file.h"
 
 #include <SDL.h>
+#include <gtk/gtk.h>
 #include <stdio.h>
 
 static bool pad_plugged_in;
@@ -48,9 +44,7 @@ int main(int argc, char **argv)
     setbuf(stderr, NULL);
     gtk_set_locale();
     launcher_start_up(&argc, &argv);
-    determine_tharnax_path();
-    gtk_widget_show(_widget("MainWindow"));
-    show_settings_notice();
+    show_launcher_window();
     g_timeout_add(50, plug_in_when_ready, NULL);
     gtk_main();
     return 0;

@@ -138,6 +138,19 @@ gboolean answer_message_box(gpointer)
     return FALSE;
 }
 
+// What the launcher shows and says in French, whether LANG or LANGUAGE
+// chose it.
+const char kFrench[] = "language=fr\n"
+                       "play=fr faq=en quit=fr\n"
+                       "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
+                       "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
+                       "message=Message de Tharnax|OK\n"
+                       "question=Question de Tharnax|Oui|Non\n"
+                       "tip=Lancer le jeu avec les options de la boîte de dialogue\n"
+                       "no-browser=Impossible de lancer Netscape\u00a0! Vérifiez qu'il se trouve "
+                       "dans votre chemin\u00a0!\n";
+const char kFrenchError[] = "tharnaxlaunch: ni netscape ni xdg-open trouvé dans PATH\n";
+
 struct LanguageCase {
     const char *lang, *language; // LANG and LANGUAGE ("" for unset)
     const char *scale;           // THARNAX_SCALE
@@ -162,28 +175,8 @@ const LanguageCase kLanguageCases[] = {
      "no-browser=Netscape konnte nicht gestartet werden! Stellen Sie sicher, dass es in Ihrem Pfad "
      "liegt!\n",
      "tharnaxlaunch: weder netscape noch xdg-open in PATH gefunden\n"},
-    {"fr_FR.UTF-8", "", "1", "fr",
-     "language=fr\n"
-     "play=fr faq=en quit=fr\n"
-     "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
-     "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
-     "message=Message de Tharnax|OK\n"
-     "question=Question de Tharnax|Oui|Non\n"
-     "tip=Lancer le jeu avec les options de la boîte de dialogue\n"
-     "no-browser=Impossible de lancer Netscape\u00a0! Vérifiez qu'il se trouve dans votre "
-     "chemin\u00a0!\n",
-     "tharnaxlaunch: ni netscape ni xdg-open trouvé dans PATH\n"},
-    {"de_DE.UTF-8", "fr", "1", NULL,
-     "language=fr\n"
-     "play=fr faq=en quit=fr\n"
-     "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
-     "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
-     "message=Message de Tharnax|OK\n"
-     "question=Question de Tharnax|Oui|Non\n"
-     "tip=Lancer le jeu avec les options de la boîte de dialogue\n"
-     "no-browser=Impossible de lancer Netscape\u00a0! Vérifiez qu'il se trouve dans votre "
-     "chemin\u00a0!\n",
-     "tharnaxlaunch: ni netscape ni xdg-open trouvé dans PATH\n"},
+    {"fr_FR.UTF-8", "", "1", "fr", kFrench, kFrenchError},
+    {"de_DE.UTF-8", "fr", "1", NULL, kFrench, kFrenchError},
     {"de_DE.UTF-8", "it", "1", NULL,
      "language=\n"
      "play=en faq=en quit=en\n"
@@ -194,17 +187,7 @@ const LanguageCase kLanguageCases[] = {
      "tip=Start the game with the options from the dialog\n"
      "no-browser=Couldn't run Netscape! Make sure it's in your path!\n",
      "tharnaxlaunch: neither netscape nor xdg-open found in PATH\n"},
-    {"fr_FR.UTF-8", "", "2", NULL,
-     "language=fr\n"
-     "play=fr faq=en quit=fr\n"
-     "options=Options de Tharnax|Jouer|Lancer un serveur dédié|Moteur de rendu\u00a0:|"
-     "<b>Serveur dédié</b>|Zone morte du joystick\u00a0:|Annuler|OK\n"
-     "message=Message de Tharnax|OK\n"
-     "question=Question de Tharnax|Oui|Non\n"
-     "tip=Lancer le jeu avec les options de la boîte de dialogue\n"
-     "no-browser=Impossible de lancer Netscape\u00a0! Vérifiez qu'il se trouve dans votre "
-     "chemin\u00a0!\n",
-     "tharnaxlaunch: ni netscape ni xdg-open trouvé dans PATH\n"},
+    {"fr_FR.UTF-8", "", "2", NULL, kFrench, kFrenchError},
 };
 
 } // namespace
