@@ -1,12 +1,14 @@
 # Entry points for a Debian 12 machine (run as root, or with sudo):
 #   make run      builds the launcher and the demo game and starts the launcher
-#   make test     builds everything and runs every test, also under the sanitizers
+#   make test     builds everything and runs every test, the library's also under
+#                 the address, undefined-behaviour and thread sanitizers
 #   make lib      builds and installs only the support library (PREFIX, /usr/local)
 #   make package  builds the Debian packages into build/packages/
 # Each installs the Debian packages it needs when they are missing.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 LIB_BUILD  ?= build-lib
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
@@ -27,7 +29,7 @@ TEST_PACKAGES    = $(RUN_PACKAGES) $(PACKAGE_PACKAGES) libgtest-dev libxml2-util
                    lintian desktop-file-utils appstream locales \
                    dbus at-spi2-core libatk-adaptor libgail-common python3-pyatspi
 
-.PHONY: run test lib package build build-asan bench fuzz pixmaps pot clean
+.PHONY: run test lib package build build-asan build-tsan bench fuzz pixmaps pot clean
 
 # Only what the launcher and the demo game need; no tests, no benchmarks.
 run:
@@ -42,6 +44,8 @@ test:
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	@$(MAKE) --no-print-directory build-asan
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+	@$(MAKE) --no-print-directory build-tsan
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # The library alone, without GTK+: the archive, the shared library, vorn.h,
 # vorn.pc, the CMake package and vorn(3), installed under PREFIX.
@@ -55,13 +59,13 @@ lib:
 	@case "$$(realpath -m $(PREFIX))" in /usr|/usr/local) \
 		if [ "$$(id -u)" -eq 0 ]; then ldconfig; fi;; esac
 
-# Only what the packages hold: no tests, no benchmarks, no demo game. CPack
-# then installs without building everything first.
-PACKAGED_TARGETS = tharnaxlaunch vorn vorn_shared vorn-symbolize packaging_files
+# Only what the packages hold (the target packaged): no tests, no
+# benchmarks, no demo game. CPack then installs without building everything
+# first.
 package:
 	@tools/ensure-packages $(PACKAGE_PACKAGES)
 	@cmake -S . -B $(BUILD) -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-	@cmake --build $(BUILD) -j$(JOBS) --target $(PACKAGED_TARGETS)
+	@cmake --build $(BUILD) -j$(JOBS) --target packaged
 	cd $(BUILD) && cpack
 
 build:
@@ -73,6 +77,12 @@ build-asan:
 	@cmake -S . -B $(ASAN_BUILD) -DTHARNAX_LIBRARY_ONLY=ON -DTHARNAX_SANITIZE=ON \
 		-DTHARNAX_WERROR=ON -DTHARNAX_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
+
+# The support library and its tests with ThreadSanitizer.
+build-tsan:
+	@cmake -S . -B $(TSAN_BUILD) -DTHARNAX_LIBRARY_ONLY=ON -DTHARNAX_SANITIZE_THREAD=ON \
+		-DTHARNAX_WERROR=ON -DTHARNAX_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build $(TSAN_BUILD) -j$(JOBS)
 
 # The launcher's start-up against a bare GTK+ 2 program at scales 1 and 2,
 # its idle CPU and memory; then the INI parser against GKeyFile and inih.
@@ -100,4 +110,4 @@ pot:
 	tools/update-po
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(LIB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(LIB_BUILD)

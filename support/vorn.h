@@ -14,13 +14,15 @@
  * says until when they stay valid. Output buffers come with their size in
  * bytes; what is written into them is always terminated.
  *
- * Threads: the library keeps process-wide state without locks. The identity,
- * the paths, the start-up, the configuration and the options belong to one
- * thread (the one that runs vorn_initialize); once the start-up is done the
- * getters may be read from any thread as long as nothing changes them. An
- * IniFile may be used from any thread, but from one at a time: give each
- * thread its own files. The crash handler serves every thread (see below);
- * vorn_initthread prepares a thread the game creates for a stack overflow.
+ * Threads: the identity, the paths, the start-up, the configuration and the
+ * options belong to one thread (the one that runs vorn_initialize); once the
+ * start-up is done the getters may be read from any thread as long as
+ * nothing changes them. An IniFile may be used from any thread, but from one
+ * at a time: give each thread its own files. Threads with their own files may
+ * use them all at once: what the INI store keeps for the whole process is
+ * shared safely, and saving reads the umask without changing it. The crash
+ * handler serves every thread (see below); vorn_initthread prepares a thread
+ * the game creates for a stack overflow.
  */
 #ifndef VORN_H
 #define VORN_H
@@ -350,8 +352,8 @@ void        vorn_printusage(const char *program, const char *extra);
  *
  * Threads: the first thread that enters the handler handles the signal to
  * the end. The other threads keep running; one that faults, aborts or gets
- * a hang-up or quit meanwhile waits in the handler until the process ends,
- * so there is one report and one ending. Faults of every thread are
+ * a hang-up, quit, terminate or interrupt meanwhile waits in the handler
+ * until the process ends, so there is one report and one ending. Faults of every thread are
  * reported; a stack overflow only in the thread that called vorn_initsignals
  * (or vorn_initialize) and in threads that called vorn_initthread: in any
  * other thread the process ends without a report. */
@@ -366,10 +368,18 @@ void        vorn_initsignals(void);
  * rename, fsync, ...) and its own code on memory it set aside beforehand;
  * malloc, stdio and locks the crashed code may hold can deadlock. It has 5
  * seconds (together with the exit handlers after a hang-up or quit): then a
- * watchdog (SIGALRM) ends the process as the signal would have, starting
- * vorn_trovek after a crash. Hang-up and quit are held back while it runs;
- * a fault or an abort in it ends the process at once (a crash still starts
- * vorn_trovek), without a second report. */
+ * watchdog, a small process of its own that uses no signal or timer of the
+ * game's, says "Cleanup timed out -- aborting" and ends the process as the
+ * signal would have, starting vorn_trovek after a crash; a cleanup that
+ * blocks every signal as well is killed (SIGKILL) a second later, and the
+ * watchdog starts vorn_trovek itself. Hang-up, quit, terminate (SIGTERM)
+ * and interrupt (SIGINT) are held back while it runs: the cleanup finishes
+ * and the process ends as the first signal says. Outside a cleanup SIGTERM
+ * and SIGINT stay as the game set them; a game's own SIGTERM handler that
+ * calls raise(SIGHUP) gets the cleanup and exit status 1. A fault or an
+ * abort in the cleanup ends the process at once (a crash still starts
+ * vorn_trovek), without a second report. vorn_trovek is given the report's
+ * path only when a report file was written. */
 void        vorn_signalcleanup(void (*cleanup)(void));
 /* Gives the calling thread an alternate signal stack of the library's size,
  * so that a stack overflow in it is reported and the cleanup function has

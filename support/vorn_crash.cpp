@@ -3,25 +3,26 @@
  * that writes a short report to stack-trace.txt in the preference directory
  * and to standard error, runs the game's cleanup callback and ends the
  * process - after an abort or a fault by handing it over to the support
- * tool. The hand-over to the update tool lives here too.
+ * tool.
  *
  * The handler may interrupt anything, malloc and stdio included, so
  * everything it does itself is async-signal-safe: texts are put together by
  * the small routines below in fixed buffers and written with write(2), the
- * loaded modules come from /proc/self/maps and the images mapped in memory,
- * and the tools are started with execve(2).
+ * loaded modules come from /proc/self/maps and the images mapped in memory.
  *
  * Threads: the first thread that enters the handler owns it until the
- * process ends. Any other thread that enters meanwhile (its own fault, a
- * hang-up or quit sent to it) waits in the handler with every signal blocked
- * and never ends the process itself, so there is one report and one ending.
- * The owner keeps hang-up and quit blocked while it handles; a fault or an
- * abort in its own cleanup takes the short path. A watchdog (alarm) cuts
- * short a cleanup that never returns. */
+ * process ends. Any other thread that enters meanwhile (its own fault, or a
+ * hang-up, quit, terminate or interrupt sent to it) waits in the handler with
+ * every signal blocked and never ends the process itself, so there is one
+ * report and one ending. The owner keeps those four blocked while it
+ * handles; a fault or an abort in its own cleanup takes the short path. A
+ * watchdog (a process of its own, vorn_watchdog.cpp) cuts short a cleanup
+ * that never returns. The tools themselves are started by vorn_tools.cpp. */
 #include "vorn.h"
 #include "vorn_file.h"
 #include "vorn_maker.h"
 #include "vorn_text.h"
+#include "vorn_watchdog.h"
 
 #include <elf.h>
 #include <errno.h>
@@ -38,15 +39,11 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-extern char **environ;
-
 enum {
     REPORT_TEXT_SIZE = 4096,
     PATH_SIZE = 4096,
     STACK_CAPACITY = 64,
     SKIPPED_FRAMES = 2,    // the handler itself and the kernel's signal trampoline
-    TOOL_ARGUMENTS = 1024, // the update tool's table, terminating null included
-    PRODUCT_ARGUMENTS = 12,
     ALTERNATE_STACK_SIZE = 1024 * 1024, // the game's cleanup callback runs on it too
     MAPS_BUFFER_SIZE = 16384,           // longer than any line of /proc/self/maps
     BUILD_ID_CAPACITY = 64,
@@ -504,8 +501,9 @@ static void write_report(int fd, int signal_number, void *const *frames, int fra
  * descriptor or -1. A report of a crash (an abort or a fault: it starts with
  * an empty line and "BUG!") is renamed to stack-trace.txt.1 first, so that a
  * hang-up or a quit afterwards cannot wipe it; reports of a hang-up or a
- * quit are simply replaced. Nothing at the name is trusted: a link, a pipe or
- * a directory there is never written through or waited on, and a crash
+ * quit are simply replaced. Nothing at the name is trusted: a link (symbolic
+ * or hard), a pipe or a directory there is never written through or waited
+ * on, and a crash
  * report that cannot be kept is never overwritten. The new report then goes
  * to a fresh name beside it ("stack-trace.txt.new", ".new.2", ...), which
  * replaces path, so that the support tool is given the report written. */
@@ -526,8 +524,9 @@ static int open_report_file(char *path, size_t size)
             may_replace = rename(path, kept_path) == 0;
         }
     }
-    fd = may_replace ? vorn_file_create(path, 0644, VORN_FILE_TRUNCATE) : -1;
-    if (fd >= 0 || (may_replace && errno != ELOOP && errno != EISDIR && errno != EINVAL))
+    fd = may_replace ? vorn_file_create(path, 0644, VORN_FILE_TRUNCATE | VORN_FILE_ONE_NAME) : -1;
+    if (fd >= 0 ||
+        (may_replace && errno != ELOOP && errno != EISDIR && errno != EINVAL && errno != EMLINK))
         return fd; // written at the name, or no file can be made there at all
 
     static char fresh[PATH_SIZE];
@@ -568,17 +567,22 @@ static int open_report(void)
         vorn_text_copy(report_path, sizeof report_path, prefs);
         vorn_text_append(report_path, sizeof report_path, REPORT_NAME);
     }
-    return report_path[0] ? open_report_file(report_path, sizeof report_path) : -1;
+    int fd = report_path[0] ? open_report_file(report_path, sizeof report_path) : -1;
+    if (fd < 0)
+        report_path[0] = '\0'; // the support tool is only ever given a report written
+    return fd;
 }
 
-static void crash_signal_handler(int signal_number, siginfo_t *, void *context);
+static void crash_signal_handler(int signal_number, siginfo_t *info, void *context);
 
 /* The signals that may come from outside while the owner handles one: held
- * back until the process ends. */
-static const int HELD_SIGNALS[] = {SIGHUP, SIGQUIT};
+ * back until the process ends. Terminate and interrupt are the game's own
+ * until a cleanup starts (a desktop's logout, a launcher stopping the game
+ * and Ctrl+C send them); then they are held too. */
+static const int HELD_SIGNALS[] = {SIGHUP, SIGQUIT, SIGTERM, SIGINT};
 /* The signals the owner must still receive: a fault or an abort in its own
- * cleanup, and the watchdog. A fault that is blocked kills the process. */
-static const int OWNER_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGALRM};
+ * cleanup, and the watchdog's. A fault that is blocked kills the process. */
+static const int OWNER_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 static void install_handler(int signal_number);
 
@@ -592,8 +596,21 @@ static void install_handler(int signal_number);
         sigsuspend(&everything);
 }
 
-/* The owner's signal mask while it handles: hang-up and quit held back, the
- * faults, abort and the watchdog let through. */
+/* From now on terminate and interrupt wait, as hang-up and quit do: on the
+ * owner's thread they are blocked, and another thread that gets one waits in
+ * the handler. One the game ignores stays ignored. */
+static void hold_terminate_and_interrupt(void)
+{
+    static const int game_owned[] = {SIGTERM, SIGINT};
+    for (int number : game_owned) {
+        struct sigaction current;
+        if (sigaction(number, NULL, &current) == 0 && current.sa_handler != SIG_IGN)
+            install_handler(number);
+    }
+}
+
+/* The owner's signal mask while it handles: the held signals blocked, the
+ * faults and abort let through. */
 static void set_owner_mask(void)
 {
     sigset_t mask;
@@ -605,24 +622,11 @@ static void set_owner_mask(void)
     pthread_sigmask(SIG_SETMASK, &mask, NULL);
 }
 
-/* Arms the watchdog: after CLEANUP_SECONDS its SIGALRM reaches the handler
- * again, which ends the process. */
-static void arm_watchdog(void)
-{
-    struct sigaction action = {};
-    action.sa_sigaction = crash_signal_handler;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, NULL);
-    alarm(CLEANUP_SECONDS);
-}
-
-/* The support tool starts with what a fresh program expects: no watchdog
- * (an alarm outlives execve), no hang-up or quit held back for it, and no
- * signal blocked. */
+/* The support tool starts with what a fresh program expects: no watcher as
+ * its child, nothing held back for it, and no signal blocked. */
 static void prepare_for_the_tool(void)
 {
-    alarm(0);
+    watchdog_stop();
     struct sigaction action = {};
     action.sa_handler = SIG_IGN; // discards a pending one
     sigemptyset(&action.sa_mask);
@@ -630,9 +634,6 @@ static void prepare_for_the_tool(void)
         sigaction(held, &action, NULL);
         install_handler(held);
     }
-    sigaction(SIGALRM, &action, NULL);
-    action.sa_handler = SIG_DFL;
-    sigaction(SIGALRM, &action, NULL);
     sigset_t none;
     sigemptyset(&none);
     pthread_sigmask(SIG_SETMASK, &none, NULL);
@@ -656,6 +657,7 @@ static void prepare_for_the_tool(void)
 [[noreturn]] static void handle_first_signal(int signal_number, void *context)
 {
     first_signal = signal_number;
+    hold_terminate_and_interrupt();
     set_owner_mask();
     bool with_stack = fault_headline(signal_number) != NULL || signal_number == SIGABRT;
     void *frames[STACK_CAPACITY];
@@ -667,7 +669,7 @@ static void prepare_for_the_tool(void)
     write_report(fd, signal_number, frames, frame_count, fault_address(context));
     if (fd >= 0)
         close(fd);
-    arm_watchdog();
+    watchdog_start(CLEANUP_SECONDS, run_support_tool, report_path);
     if (cleanup_callback)
         cleanup_callback();
     // A hang-up or a quit ends as a normal exit would: the game's exit
@@ -677,13 +679,11 @@ static void prepare_for_the_tool(void)
 }
 
 /* A signal on the owner's thread while it handles the first: a fault or an
- * abort in the cleanup, or the watchdog. The process ends at once. */
-[[noreturn]] static void handle_later_signal(int signal_number)
+ * abort in the cleanup, or the watchdog's. The process ends at once. */
+[[noreturn]] static void handle_later_signal(int signal_number, const siginfo_t *info)
 {
-    if (signal_number == SIGALRM) {
-        write_stderr("Cleanup timed out -- aborting\n");
+    if (watchdog_sent_this(info)) // it has said why
         end_process(first_signal, false);
-    }
     if (signal_number == SIGABRT)
         write_stderr("Failed assertion in cleanup -- aborting\n");
     else if (fault_headline(signal_number) == NULL)
@@ -691,7 +691,7 @@ static void prepare_for_the_tool(void)
     end_process(signal_number, false);
 }
 
-static void crash_signal_handler(int signal_number, siginfo_t *, void *context)
+static void crash_signal_handler(int signal_number, siginfo_t *info, void *context)
 {
     // The first thread to get here owns the handler until the process ends.
     pid_t self = gettid();
@@ -700,11 +700,7 @@ static void crash_signal_handler(int signal_number, siginfo_t *, void *context)
                                     __ATOMIC_SEQ_CST))
         handle_first_signal(signal_number, context);
     if (owner == self)
-        handle_later_signal(signal_number);
-    // The watchdog's alarm goes to whichever thread the kernel picks; it is
-    // meant for the owner.
-    if (signal_number == SIGALRM)
-        tgkill(getpid(), owner, SIGALRM);
+        handle_later_signal(signal_number, info);
     wait_for_the_end();
 }
 
@@ -804,110 +800,4 @@ void vorn_initsignals(void)
 void vorn_signalcleanup(void (*cleanup)(void))
 {
     cleanup_callback = cleanup;
-}
-
-/* ---- The maker's tools ---- */
-
-/* "--product_name" and the rest: the game's identity and directories, the
- * first twelve arguments of both tools after their own name. */
-static int add_product_arguments(const char **args)
-{
-    const char *pairs[PRODUCT_ARGUMENTS] = {
-        "--product_name",  vorn_getgamename(),        "--product_version", vorn_getgameversion(),
-        "--product_desc",  vorn_getgamedescription(), "--product_path",    vorn_getdatapath(),
-        "--product_prefs", vorn_getprefpath(),        "--product_cdrom",   vorn_getcdrompath(),
-    };
-    memcpy(args, pairs, sizeof pairs);
-    return PRODUCT_ARGUMENTS;
-}
-
-/* The value of an environment variable; getenv itself is not
- * async-signal-safe. */
-static const char *environment_value(const char *name)
-{
-    size_t length = strlen(name);
-    for (char **entry = environ; entry && *entry; entry++) {
-        if (strncmp(*entry, name, length) == 0 && (*entry)[length] == '=')
-            return *entry + length + 1;
-    }
-    return NULL;
-}
-
-/* Starts the program at path; a file that the kernel does not run (a script
- * without "#!") runs through the shell, as execvp does it. */
-static void exec_program(const char *path, const char **args)
-{
-    execve(path, (char *const *)args, environ);
-    if (errno != ENOEXEC)
-        return;
-    static const char *shell_args[TOOL_ARGUMENTS + 1];
-    int n = 0;
-    shell_args[n++] = "/bin/sh";
-    shell_args[n++] = path;
-    for (int i = 1; args[i] != NULL && n < TOOL_ARGUMENTS; i++)
-        shell_args[n++] = args[i];
-    shell_args[n] = NULL;
-    execve("/bin/sh", (char *const *)shell_args, environ);
-}
-
-/* Replaces the process by a tool found through PATH, searched as execvp
- * searches it (an empty element is the current directory), but with
- * execve(2) alone, which may be called from the crash handler. Ends with -1
- * when the tool cannot be started. */
-[[noreturn]] static void run_tool(const char *tool, const char **args)
-{
-    const char *search = environment_value("PATH");
-    if (search == NULL)
-        search = "/bin:/usr/bin";
-    for (;;) {
-        const char *end = strchrnul(search, ':');
-        static char candidate[PATH_SIZE];
-        size_t dir_length = (size_t)(end - search);
-        if (dir_length + 1 + strlen(tool) < sizeof candidate) {
-            memcpy(candidate, search, dir_length);
-            candidate[dir_length] = '\0';
-            if (dir_length > 0)
-                vorn_text_append(candidate, sizeof candidate, "/");
-            vorn_text_append(candidate, sizeof candidate, tool);
-            exec_program(candidate, args);
-        }
-        if (*end == '\0')
-            break;
-        search = end + 1;
-    }
-    write_stderr("Unable to execute ");
-    write_stderr(tool);
-    write_stderr(" - exiting\n");
-    _exit(-1);
-}
-
-void vorn_runtrovek(const char *report)
-{
-    const char *args[1 + PRODUCT_ARGUMENTS + 3];
-    int n = 0;
-    args[n++] = "vorn_trovek";
-    n += add_product_arguments(args + n);
-    if (report && report[0] != '\0') {
-        args[n++] = "--stack_trace";
-        args[n++] = report;
-    }
-    args[n] = NULL;
-    run_tool("vorn_trovek", args);
-}
-
-void vorn_runupdate(int argc, char **argv)
-{
-    static const char *args[TOOL_ARGUMENTS];
-    int n = 0;
-    args[n++] = "vorn_update";
-    n += add_product_arguments(args + n);
-    args[n++] = "--";
-    // The program's own command line follows, without the options that asked
-    // for the update; what does not fit the table is left out.
-    for (int i = 0; i < argc && argv[i] && n < TOOL_ARGUMENTS - 1; i++) {
-        if (strcmp(argv[i], "-u") != 0 && strcmp(argv[i], "--update") != 0)
-            args[n++] = argv[i];
-    }
-    args[n] = NULL;
-    run_tool("vorn_update", args);
 }

@@ -57,6 +57,15 @@ int vorn_file_create(const char *path, mode_t mode, int flags)
         return -1;
     }
     fd = keep_if_regular(fd, -1);
+    if (fd >= 0 && (flags & VORN_FILE_ONE_NAME)) {
+        struct stat info;
+        int error = fstat(fd, &info) != 0 ? errno : info.st_nlink > 1 ? EMLINK : 0;
+        if (error != 0) {
+            close(fd);
+            errno = error;
+            return -1;
+        }
+    }
     if (fd >= 0 && (flags & VORN_FILE_TRUNCATE) && ftruncate(fd, 0) != 0) {
         int error = errno;
         close(fd);

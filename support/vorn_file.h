@@ -13,6 +13,8 @@
  *   EINVAL  the name is something else that is not a regular file: a pipe,
  *           a device or a socket (vorn_file_error_text says so)
  *   EFBIG   the file is larger than the caller's limit
+ *   EMLINK  the file has other names too (hard links) and the call refuses
+ *           to write through them
  * and whatever open(2) says otherwise. Nothing is ever waited on: a pipe
  * without a writer is refused at once. */
 #ifndef VORN_FILE_H
@@ -25,6 +27,8 @@ enum {
     VORN_FILE_TRUNCATE = 2, /* empty an existing file (creating) */
     VORN_FILE_EXCLUSIVE = 4, /* fail with EEXIST when anything is at the name (creating) */
     VORN_FILE_READ_TOO = 8, /* open for reading and writing (creating) */
+    VORN_FILE_ONE_NAME = 16, /* refuse a file with hard links, which writing
+                                would change under its other names (creating) */
 };
 
 /* Opens a regular file of at most max_size bytes (of any size when max_size

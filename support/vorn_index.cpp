@@ -7,6 +7,7 @@
 #include "vorn_index.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/random.h>
@@ -59,18 +60,27 @@ static inline uint64_t load_tail(const char *text, size_t length)
  * chose to fall into one run of the table in one process do not in the next,
  * so no file can make building an index quadratic. Where the kernel has no
  * random bytes to give yet, the clock and where the seed lives will do. */
-static uint64_t hash_seed(void)
+static uint64_t seed;
+static int seed_chosen; /* set, with release order, once seed holds its value */
+static pthread_once_t seed_once = PTHREAD_ONCE_INIT;
+
+static void choose_hash_seed(void)
 {
-    static uint64_t seed;
-    static int seeded;
-    if (!seeded) {
-        if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != (ssize_t)sizeof seed) {
-            struct timespec now;
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            seed = (uint64_t)now.tv_nsec ^ (uint64_t)now.tv_sec << 30 ^ (uint64_t)(uintptr_t)&seed;
-        }
-        seeded = 1;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != (ssize_t)sizeof seed) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        seed = (uint64_t)now.tv_nsec ^ (uint64_t)now.tv_sec << 30 ^ (uint64_t)(uintptr_t)&seed;
     }
+    __atomic_store_n(&seed_chosen, 1, __ATOMIC_RELEASE);
+}
+
+/* The seed is chosen once, by whichever thread hashes first; a thread that
+ * comes meanwhile waits for it, so every index of the process hashes alike.
+ * Once chosen, it costs one load to know. */
+static inline uint64_t hash_seed(void)
+{
+    if (!__atomic_load_n(&seed_chosen, __ATOMIC_ACQUIRE))
+        pthread_once(&seed_once, choose_hash_seed);
     return seed;
 }
 

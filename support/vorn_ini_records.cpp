@@ -11,6 +11,7 @@
 #include "vorn_index.h"
 #include "vorn_text.h"
 
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -51,6 +52,10 @@ static const size_t INI_LARGEST_BLOCK = 1048576;
  * so marked costs as much as a fresh one. */
 static const size_t INI_SPARE_LIMIT = (size_t)64 << 20;
 
+/* The waiting blocks are the process's, shared by every thread that reads
+ * files, so they are taken and given back under a lock; it is held only to
+ * unlink or link one block, a few times per megabyte read. */
+static pthread_mutex_t spare_lock = PTHREAD_MUTEX_INITIALIZER;
 static IniBlock *spare_blocks; /* the blocks of closed files, waiting */
 static size_t spare_bytes;
 
@@ -73,16 +78,21 @@ static inline size_t round_up(size_t size, size_t align)
  * none waits. */
 static IniBlock *take_spare_block(size_t size)
 {
+    IniBlock *found = NULL;
+    pthread_mutex_lock(&spare_lock);
     for (IniBlock **link = &spare_blocks; *link; link = &(*link)->next) {
         IniBlock *block = *link;
         if (block->size >= size) {
             *link = block->next;
             spare_bytes -= block->size;
-            ASAN_UNPOISON_MEMORY_REGION(block + 1, block->size - sizeof *block);
-            return block;
+            found = block;
+            break;
         }
     }
-    return NULL;
+    pthread_mutex_unlock(&spare_lock);
+    if (found)
+        ASAN_UNPOISON_MEMORY_REGION(found + 1, found->size - sizeof *found);
+    return found;
 }
 
 /* Releases a block of a closed file: a mapped one waits for reuse while
@@ -93,14 +103,17 @@ static void release_block(IniBlock *block)
         free(block);
         return;
     }
-    if (spare_bytes + block->size > INI_SPARE_LIMIT) {
-        munmap(block, block->size);
-        return;
+    pthread_mutex_lock(&spare_lock);
+    int kept = spare_bytes + block->size <= INI_SPARE_LIMIT;
+    if (kept) {
+        ASAN_POISON_MEMORY_REGION(block + 1, block->size - sizeof *block);
+        block->next = spare_blocks;
+        spare_blocks = block;
+        spare_bytes += block->size;
     }
-    ASAN_POISON_MEMORY_REGION(block + 1, block->size - sizeof *block);
-    block->next = spare_blocks;
-    spare_blocks = block;
-    spare_bytes += block->size;
+    pthread_mutex_unlock(&spare_lock);
+    if (!kept)
+        munmap(block, block->size);
 }
 
 IniBlock *ini_add_block(IniFile *file, size_t size)

@@ -193,17 +193,48 @@ static int temp_template_beside(const char *target, char *out, size_t size)
     return 1;
 }
 
+/* The mask read when the library was loaded, before a game starts threads:
+ * for a kernel that does not show the mask (below). */
+static mode_t umask_at_load;
+
+__attribute__((constructor)) static void remember_umask(void)
+{
+    umask_at_load = umask(0);
+    umask(umask_at_load);
+}
+
+/* The process's file mode creation mask, read without changing it: setting
+ * it to read it back would leave it 0 for a moment for every other thread,
+ * and their new files would ignore it. The kernel shows it in the "Umask:"
+ * line of /proc/self/status. */
+static mode_t current_umask(void)
+{
+    char status[1024];
+    ssize_t length = -1;
+    int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        length = read(fd, status, sizeof status - 1);
+        close(fd);
+    }
+    if (length <= 0)
+        return umask_at_load;
+    status[length] = '\0';
+    const char *line = strstr(status, "\nUmask:");
+    if (!line)
+        return umask_at_load;
+    char *end;
+    unsigned long mask = strtoul(line + sizeof "\nUmask:" - 1, &end, 8);
+    return end != line + sizeof "\nUmask:" - 1 ? (mode_t)(mask & 0777) : umask_at_load;
+}
+
 /* Gives the new file fd the owner, group and permission bits of the file it
  * replaces (old), or those a newly created file would get (no old). Returns 0
  * when it cannot: only a privileged writer may give a file to another owner,
  * or to a group it is not a member of. */
 static int take_target_mode(int fd, const struct stat *old)
 {
-    if (!old) {
-        mode_t mask = umask(0); /* read the mask: one thread, restored at once */
-        umask(mask);
-        return fchmod(fd, 0666 & ~mask) == 0;
-    }
+    if (!old)
+        return fchmod(fd, 0666 & ~current_umask()) == 0;
     struct stat now;
     if (fstat(fd, &now) != 0)
         return 0;

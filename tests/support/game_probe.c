@@ -58,6 +58,18 @@ static void cleanup(void)
     } else if (is_command("slow-cleanup")) {
         sem_post(&cleanup_started);
         sleep_ms(300);
+    } else if (is_command("timer-cleanup")) {
+        sleep_ms(2000); /* while the game's own timer ticks */
+    } else if (is_command("cleanup-term") || is_command("hup-cleanup-int")) {
+        /* the desktop logs out, or Ctrl+C, while the game saves */
+        kill(getpid(), is_command("cleanup-term") ? SIGTERM : SIGINT);
+        sleep_ms(100);
+    } else if (is_command("cleanup-blocks-everything")) {
+        sigset_t everything;
+        sigfillset(&everything);
+        sigprocmask(SIG_SETMASK, &everything, NULL);
+        for (;;)
+            pause();
     } else if (is_command("cleanup-deadlock") || is_command("hup-cleanup-deadlock")) {
         /* as a save that waits for the allocator's lock after heap corruption */
         static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -111,6 +123,55 @@ static void *fault_during_cleanup(void *unused)
         ;
     crash();
     return NULL;
+}
+
+/* A thread of the game's that goes on with its work: a signal sent to the
+ * process may reach it rather than the thread that handles the crash. */
+static void *keep_working(void *unused)
+{
+    (void)unused;
+    for (;;)
+        sleep_ms(1000);
+    return NULL;
+}
+
+static void start_working_thread(void)
+{
+    pthread_t thread;
+    pthread_create(&thread, NULL, keep_working, NULL);
+}
+
+/* A game's own terminate handler that asks for the library's cleanup. */
+static void pass_on_as_hangup(int signal_number)
+{
+    (void)signal_number;
+    raise(SIGHUP);
+}
+
+/* A game's own timer, ticking on SIGALRM ten times a second. */
+static volatile sig_atomic_t ticks;
+
+static void count_tick(int signal_number)
+{
+    (void)signal_number;
+    ticks++;
+}
+
+static void start_game_timer(void)
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = count_tick;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, NULL);
+    struct sigevent event;
+    memset(&event, 0, sizeof event);
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    timer_t timer;
+    struct itimerspec every_100_ms = {{0, 100000000L}, {0, 100000000L}};
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer) == 0)
+        timer_settime(timer, 0, &every_100_ms, NULL);
 }
 
 static volatile long depth_limit = LONG_MAX;
@@ -177,8 +238,14 @@ int main(int argc, char **argv)
     vorn_initpaths(argv[0]);
     sem_init(&cleanup_started, 0, 0);
 
+    if (is_command("cleanup-term") || is_command("hup-cleanup-int"))
+        start_working_thread();
+    if (is_command("timer-cleanup"))
+        start_game_timer();
+
     if (is_command("segv") || is_command("cleanup-segv") || is_command("cleanup-hup") ||
-        is_command("cleanup-deadlock"))
+        is_command("cleanup-deadlock") || is_command("cleanup-term") ||
+        is_command("timer-cleanup") || is_command("cleanup-blocks-everything"))
         crash();
     else if (is_command("overflow"))
         printf("%ld\n", overflow(0, ""));
@@ -204,8 +271,15 @@ int main(int argc, char **argv)
         atexit(exit_handler);
         printf("before the signal\n");
         raise(is_command("quit") ? SIGQUIT : SIGHUP);
-    } else if (is_command("cleanup-abort") || is_command("hup-cleanup-deadlock"))
+    } else if (is_command("cleanup-abort") || is_command("hup-cleanup-deadlock") ||
+               is_command("hup-cleanup-int"))
         raise(SIGHUP);
+    else if (is_command("term") || is_command("int")) /* left to the game's own handling */
+        raise(is_command("term") ? SIGTERM : SIGINT);
+    else if (is_command("term-as-hup")) {
+        signal(SIGTERM, pass_on_as_hangup);
+        raise(SIGTERM);
+    }
     else if (is_command("trovek"))
         vorn_runtrovek(NULL);
     else if (is_command("update"))

@@ -31,7 +31,7 @@ add_dependencies(crash_game game_probe)
 
 tharnax_add_test(test_crash SOURCES support/test_crash.cpp LIBS crash_game vorn Threads::Threads
     LABELS support)
-if(THARNAX_SANITIZE)
+if(THARNAX_SANITIZED)
     # The probe crashes on purpose through a null pointer and a division by
     # zero; let it.
     target_compile_options(game_probe PRIVATE -fno-sanitize=null,integer-divide-by-zero)
@@ -42,14 +42,27 @@ tharnax_add_test(test_index SOURCES support/test_index.cpp LIBS vorn LABELS supp
 tharnax_add_test(test_ini SOURCES support/test_ini.cpp LIBS vorn LABELS support)
 tharnax_add_test(test_ini_files SOURCES support/test_ini_files.cpp LIBS vorn LABELS support)
 
+# Threads with their own files, from the store's first use in a process
+# (thread_probe, run fresh each time) on.
+add_executable(thread_probe support/thread_probe.c)
+target_link_libraries(thread_probe PRIVATE vorn Threads::Threads)
+set_target_properties(thread_probe PROPERTIES LINKER_LANGUAGE C C_STANDARD 99)
+tharnax_add_test(test_threads SOURCES support/test_threads.cpp LIBS vorn Threads::Threads
+    LABELS support threads)
+target_compile_definitions(test_threads PRIVATE THREAD_PROBE="$<TARGET_FILE:thread_probe>")
+add_dependencies(test_threads thread_probe)
+
 # The fuzz target run over its saved corpus and seeds, without libFuzzer: a
-# regression test of the normal and the sanitizer build.
-add_executable(test_ini_fuzz_corpus ${PROJECT_SOURCE_DIR}/fuzz/run_corpus.cpp
-    ${PROJECT_SOURCE_DIR}/fuzz/ini_fuzz.cpp)
-target_link_libraries(test_ini_fuzz_corpus PRIVATE vorn)
-add_test(NAME test_ini_fuzz_corpus COMMAND test_ini_fuzz_corpus
-    ${PROJECT_SOURCE_DIR}/fuzz/corpus ${PROJECT_SOURCE_DIR}/fuzz/seeds)
-set_tests_properties(test_ini_fuzz_corpus PROPERTIES LABELS support TIMEOUT 300)
+# regression test of the normal and the address sanitizer's build (it has
+# one thread, so nothing for ThreadSanitizer to watch).
+if(NOT THARNAX_SANITIZE_THREAD)
+    add_executable(test_ini_fuzz_corpus ${PROJECT_SOURCE_DIR}/fuzz/run_corpus.cpp
+        ${PROJECT_SOURCE_DIR}/fuzz/ini_fuzz.cpp)
+    target_link_libraries(test_ini_fuzz_corpus PRIVATE vorn)
+    add_test(NAME test_ini_fuzz_corpus COMMAND test_ini_fuzz_corpus
+        ${PROJECT_SOURCE_DIR}/fuzz/corpus ${PROJECT_SOURCE_DIR}/fuzz/seeds)
+    set_tests_properties(test_ini_fuzz_corpus PROPERTIES LABELS support TIMEOUT 300)
+endif()
 
 # ---- the configuration and start-up (vorn_config.cpp)
 # A game's start-up through the library, run as a child process by the tests.
@@ -64,7 +77,7 @@ add_dependencies(test_config config_probe)
 # ---- the library as a C game sees it
 # A game in C99 builds against the installed header, library and vorn.pc.
 # (Sanitizer builds need the sanitizer runtimes at link time, so not there.)
-if(NOT THARNAX_SANITIZE)
+if(NOT THARNAX_SANITIZED)
     add_test(NAME c_game_builds_against_install
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/build_c_game.sh ${PROJECT_BINARY_DIR}
                 ${CMAKE_CURRENT_SOURCE_DIR}/support/game_probe.c)

@@ -390,7 +390,7 @@ TEST(Configuration, WritingThatCannotBeWholeKeepsTheOldFile)
     remove_tree(h.root);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // An entry that cannot be allocated ends the program as a failed assertion
 // that names the line of the check in vorn_config.cpp, whatever moves there.
 TEST(Configuration, AnEntryWithoutMemoryFailsAnAssertionAtItsLine)

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -187,7 +188,7 @@ TEST(CrashReport, ATrapAtTheReportsNameIsNeitherWrittenThroughNorWaitedOn)
     struct Case {
         const char *what;
         void (*prepare)(const Sandbox &);
-        const char *written_to; // ending after stack-trace.txt
+        const char *written_to; // ending after stack-trace.txt; none when nothing is written
     } cases[] = {
         {"a link to another file",
          [](const Sandbox &s) {
@@ -211,6 +212,21 @@ TEST(CrashReport, ATrapAtTheReportsNameIsNeitherWrittenThroughNorWaitedOn)
              write_file(s.report() + ".new", "\nBUG! the last crash\n");
          },
          ".new.2"},
+        {"a hard link to another file",
+         [](const Sandbox &s) {
+             write_file(s.home + "/.bashrc", "alias ls='ls -F'\n");
+             link((s.home + "/.bashrc").c_str(), s.report().c_str());
+         },
+         ".new"},
+        {"a link and every fresh name taken",
+         [](const Sandbox &s) {
+             write_file(s.home + "/.bashrc", "alias ls='ls -F'\n");
+             symlink((s.home + "/.bashrc").c_str(), s.report().c_str());
+             write_file(s.report() + ".new", "");
+             for (int n = 2; n <= 100; n++)
+                 write_file(s.report() + ".new." + std::to_string(n), "");
+         },
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,11 +237,17 @@ TEST(CrashReport, ATrapAtTheReportsNameIsNeitherWrittenThroughNorWaitedOn)
         ChildResult r = run_game(s, {"segv"});
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_code, 42) << r.err;
-        const std::string written = s.report() + c.written_to;
-        std::vector<std::string> report = split_lines(read_file(written));
-        ASSERT_GE(report.size(), 2u) << r.err;
-        EXPECT_EQ(report[1], kSegvHead[1]);
-        EXPECT_EQ(read_file(s.log), product_arguments(s) + "<--stack_trace> <" + written + "> \n");
+        if (c.written_to) {
+            const std::string written = s.report() + c.written_to;
+            std::vector<std::string> report = split_lines(read_file(written));
+            ASSERT_GE(report.size(), 2u) << r.err;
+            EXPECT_EQ(report[1], kSegvHead[1]);
+            EXPECT_EQ(read_file(s.log),
+                      product_arguments(s) + "<--stack_trace> <" + written + "> \n");
+        } else {
+            EXPECT_EQ(read_file(s.log), product_arguments(s) + "\n") << "given no report";
+            EXPECT_NE(r.err.find(kSegvHead[1]), std::string::npos) << "on standard error only";
+        }
         if (file_exists(s.home + "/.bashrc")) {
             EXPECT_EQ(read_file(s.home + "/.bashrc"), "alias ls='ls -F'\n");
         }
@@ -233,7 +255,7 @@ TEST(CrashReport, ATrapAtTheReportsNameIsNeitherWrittenThroughNorWaitedOn)
         if (file_exists(s.report() + ".1")) {
             EXPECT_EQ(read_file(s.report()), "\nBUG! the last crash\n");
         }
-        if (strcmp(c.written_to, ".new.2") == 0) {
+        if (c.written_to && strcmp(c.written_to, ".new.2") == 0) {
             EXPECT_EQ(read_file(s.report() + ".new"), "\nBUG! the last crash\n");
         }
         remove_tree(s.root);
@@ -408,9 +430,11 @@ TEST(CrashThreads, FourThreadsFaultingAtOnceGiveOneWholeReport)
 TEST(CrashThreads, TheCleanupFinishesAndTheToolStartsWhateverComesMeanwhile)
 {
     const char *commands[] = {
-        "slow-cleanup", // a second thread faults during it
-        "cleanup-hup",  // a hang-up during it
-        "cleanup-segv", // it faults itself after its work
+        "slow-cleanup",  // a second thread faults during it
+        "cleanup-hup",   // a hang-up during it
+        "cleanup-term",  // a terminate during it, which another thread of the game gets
+        "timer-cleanup", // the game's own SIGALRM timer ticks through its 2 seconds
+        "cleanup-segv",  // it faults itself after its work
     };
     for (const char *command : commands) {
         SCOPED_TRACE(command);
@@ -423,36 +447,92 @@ TEST(CrashThreads, TheCleanupFinishesAndTheToolStartsWhateverComesMeanwhile)
         std::vector<std::string> err = split_lines(r.err);
         ASSERT_FALSE(err.empty());
         EXPECT_EQ(err.back(), "cleanup ran") << r.err;
+        EXPECT_EQ(r.err.find("Cleanup timed out"), std::string::npos) << r.err;
         EXPECT_EQ(read_file(s.log),
                   product_arguments(s) + "<--stack_trace> <" + s.report() + "> \n");
         remove_tree(s.root);
     }
 }
 
-// A cleanup that never returns (a save waiting for a lock that the crash left
-// taken) is cut short by the watchdog: the process still ends as it would.
-TEST(CrashReport, ACleanupThatNeverReturnsIsCutShort)
+// An interrupt (Ctrl+C) during a hang-up's cleanup waits too: the process
+// exits as the hang-up says, once the cleanup is done.
+TEST(CrashThreads, AHangupsCleanupFinishesWhenAnInterruptComesMeanwhile)
+{
+    Sandbox s = make_sandbox();
+    ChildResult r = run_game(s, {"hup-cleanup-int"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(split_lines(r.err),
+              (std::vector<std::string>{"", "Hangup signal caught, cleaning up.", "cleanup ran"}));
+    EXPECT_FALSE(file_exists(s.log));
+    remove_tree(s.root);
+}
+
+// Outside a cleanup the library leaves terminate and interrupt to the game:
+// unhandled, they end it as they would any program, without a report; a
+// handler of the game's that passes a terminate on as a hang-up gets the
+// cleanup and the hang-up's ending.
+TEST(CrashReport, TerminateAndInterruptAreTheGamesOwnOutsideACleanup)
 {
     struct Case {
         const char *command;
-        int status;
-        bool tool;
+        int signal, status;
+        const char *err;
     } cases[] = {
-        {"cleanup-deadlock", 42, true},
-        {"hup-cleanup-deadlock", 1, false},
+        {"term", SIGTERM, -1, ""},
+        {"int", SIGINT, -1, ""},
+        {"term-as-hup", 0, 1, "\nHangup signal caught, cleaning up.\ncleanup ran\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
         Sandbox s = make_sandbox();
-        ChildResult r = run_program({GAME_PROBE, c.command},
-                                    {"HOME=" + s.home, "PATH=" + s.bin + ":/usr/bin:/bin",
-                                     "ASAN_OPTIONS=handle_segv=0:detect_leaks=0"},
-                                    "", 15);
+        ChildResult r = run_game(s, {c.command});
+        EXPECT_EQ(r.signal, c.signal) << r.err;
+        EXPECT_EQ(r.exit_code, c.status) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(file_exists(s.report()), c.status == 1);
+        EXPECT_FALSE(file_exists(s.log));
+        remove_tree(s.root);
+    }
+}
+
+// A cleanup that never returns (a save waiting for a lock that the crash left
+// taken) is cut short by the watchdog: the process still ends as it would.
+// A cleanup that blocks every signal and hangs is killed; the watchdog then
+// starts the support tool itself. The cases run side by side, since each
+// waits out the watchdog's 5 seconds.
+TEST(CrashReport, ACleanupThatNeverReturnsIsCutShort)
+{
+    struct Case {
+        const char *command;
+        int status;      // the game's exit status, or -1
+        int signal;      // the signal that ended it, or 0
+        bool tool;
+        ChildResult result;
+        Sandbox sandbox;
+    } cases[] = {
+        {"cleanup-deadlock", 42, 0, true, {}, make_sandbox()},
+        {"hup-cleanup-deadlock", 1, 0, false, {}, make_sandbox()},
+        {"cleanup-blocks-everything", -1, SIGKILL, true, {}, make_sandbox()},
+    };
+    std::vector<std::thread> runs;
+    for (Case &c : cases)
+        runs.emplace_back([&c] { c.result = run_game(c.sandbox, {c.command}); });
+    for (std::thread &run : runs)
+        run.join();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        const ChildResult &r = c.result;
         ASSERT_FALSE(r.timed_out) << "the game hangs";
         EXPECT_EQ(r.exit_code, c.status) << r.err;
+        EXPECT_EQ(r.signal, c.signal) << r.err;
         EXPECT_NE(r.err.find("Cleanup timed out -- aborting\n"), std::string::npos) << r.err;
-        EXPECT_EQ(file_exists(s.log), c.tool);
-        remove_tree(s.root);
+        if (c.tool) {
+            EXPECT_EQ(read_file(c.sandbox.log), product_arguments(c.sandbox) + "<--stack_trace> <" +
+                                                    c.sandbox.report() + "> \n");
+        } else {
+            EXPECT_FALSE(file_exists(c.sandbox.log));
+        }
+        remove_tree(c.sandbox.root);
     }
 }
 
@@ -507,9 +587,17 @@ void *record_signal_stack(void *stack)
     return stack;
 }
 
-size_t mapping_count()
+// The anonymous mappings of the signal stacks' size (1 MiB) in the process.
+size_t signal_stack_sized_mappings()
 {
-    return split_lines(read_file("/proc/self/maps")).size();
+    size_t count = 0;
+    for (const std::string &line : split_lines(read_file("/proc/self/maps"))) {
+        unsigned long start = 0, end = 0, inode = 1;
+        if (sscanf(line.c_str(), "%lx-%lx %*s %*s %*s %lu", &start, &end, &inode) == 3 &&
+            inode == 0 && end - start == 1024 * 1024)
+            count++;
+    }
+    return count;
 }
 
 } // namespace
@@ -528,12 +616,19 @@ TEST(CrashThreads, EachPreparedThreadHasItsOwnSignalStackUntilItEnds)
         EXPECT_GE(stack->ss_size, 1024u * 1024u);
         EXPECT_FALSE(stack->ss_flags & SS_DISABLE);
     }
-    size_t before = mapping_count();
-    for (int i = 0; i < 50; i++) {
-        stack_t stack = {};
-        pthread_t thread;
-        ASSERT_EQ(pthread_create(&thread, nullptr, record_signal_stack, &stack), 0);
-        pthread_join(thread, nullptr);
-    }
-    EXPECT_LT(mapping_count(), before + 10) << "the threads' signal stacks are not given back";
+    // Against as many threads that take no stack: a sanitizer keeps memory
+    // of that size for threads too.
+    auto growth_over_50_threads = [](void *(*body)(void *)) {
+        long before = (long)signal_stack_sized_mappings();
+        for (int i = 0; i < 50; i++) {
+            stack_t stack = {};
+            pthread_t thread;
+            EXPECT_EQ(pthread_create(&thread, nullptr, body, &stack), 0);
+            pthread_join(thread, nullptr);
+        }
+        return (long)signal_stack_sized_mappings() - before;
+    };
+    long plain = growth_over_50_threads([](void *stack) { return stack; });
+    EXPECT_LT(growth_over_50_threads(record_signal_stack), plain + 10)
+        << "the threads' signal stacks are not given back";
 }

@@ -383,10 +383,10 @@ TEST_F(IniFiles, APipeIsWrittenNotReplaced)
 
 // ---- running out of memory -------------------------------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-const bool under_address_sanitizer = true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const bool under_a_sanitizer = true;
 #else
-const bool under_address_sanitizer = false;
+const bool under_a_sanitizer = false;
 #endif
 
 // The address space of the process, in bytes.
@@ -404,7 +404,7 @@ long long address_space_size()
 
 TEST_F(IniFiles, RunningOutOfMemoryFailsTheOperationAndReportsIt)
 {
-    if (under_address_sanitizer)
+    if (under_a_sanitizer)
         GTEST_SKIP() << "the sanitizer's own memory does not fit a limited address space";
     std::string big;
     for (int i = 0; big.size() < (16u << 20); i++)
@@ -457,7 +457,7 @@ TEST_F(IniFiles, RunningOutOfMemoryFailsTheOperationAndReportsIt)
 
 TEST_F(IniFiles, MillionsOfBlankAndCommentLinesOpenInLittleMemory)
 {
-    if (under_address_sanitizer)
+    if (under_a_sanitizer)
         GTEST_SKIP() << "the sanitizer's own memory does not fit a limited address space";
     std::string text = "[tharnax]\n", expected = text;
     text.append(8u << 20, '\n');
