@@ -1,11 +1,11 @@
 #include "launcher_test_util.h"
-#include "startup.h"
-#include "backdrop.h"
-#include "dialogs.h"
-#include "game_location.h"
-#include "startup.h"
-#include "launcher.h"
-#include "scale.h"
+#include "app/startup.h"
+#include "window/backdrop.h"
+#include "look/dialogs.h"
+#include "core/game_location.h"
+#include "app/startup.h"
+#include "app/launcher.h"
+#include "look/scale.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 //
 // PATH holds only the sandbox and a directory with sh, so that what is found
 // (or missing) does not depend on the programs of the machine.
-#include "backdrop.h"
-#include "actions.h"
-#include "dialogs.h"
-#include "game_location.h"
-#include "game_run.h"
-#include "options.h"
-#include "launcher.h"
+#include "window/backdrop.h"
+#include "app/actions.h"
+#include "look/dialogs.h"
+#include "core/game_location.h"
+#include "system/game_run.h"
+#include "options/options.h"
+#include "app/launcher.h"
 #include "launcher_test_util.h"
-#include "web_addresses.h"
+#include "core/web_addresses.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // pointer and key events (xdotool): the buttons' looks and clicks, the light
 // and the animation, repainting, Escape, the window at scales 1, 1.5 and 2;
 // and screenshots of every look.
-#include "backdrop.h"
-#include "dialogs.h"
-#include "launcher.h"
+#include "window/backdrop.h"
+#include "look/dialogs.h"
+#include "app/launcher.h"
 #include "launcher_test_util.h"
-#include "scale.h"
+#include "look/scale.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // driven with real key events (xdotool): the focus's moves, Return and
 // Space, the pointer taking the looks back, the focus mark at each scale,
 // and the buttons' tooltips.
-#include "backdrop.h"
-#include "focus.h"
-#include "dialogs.h"
-#include "launcher.h"
+#include "window/backdrop.h"
+#include "window/focus.h"
+#include "look/dialogs.h"
+#include "app/launcher.h"
 #include "launcher_test_util.h"
-#include "scale.h"
+#include "look/scale.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // the painted buttons come from the language's pictures, English where it
 // has none. The locales are made by the test itself in a private LOCPATH;
 // screenshots land in the build tree's screenshots/.
-#include "backdrop.h"
-#include "i18n.h"
-#include "actions.h"
-#include "dialogs.h"
-#include "launcher.h"
+#include "window/backdrop.h"
+#include "core/i18n.h"
+#include "app/actions.h"
+#include "look/dialogs.h"
+#include "app/launcher.h"
 #include "launcher_test_util.h"
 
 #include <gtest/gtest.h>
