@@ -1,5 +1,7 @@
-// What the backdrop's ten buttons do, by index.
+// What the backdrop's ten buttons do: the action the buttons' table gives
+// each of them (core/buttons.h).
 #pragma once
 
-// Runs action index; an index outside 0 to 9 ends the launcher with 7.
+// Runs the action of button index; an index outside the table ends the
+// launcher with 7.
 void run_action(unsigned int index);

@@ -2,6 +2,8 @@
 // file and the interface description with its handlers.
 #pragma once
 
+#include <gtk/gtk.h>
+
 // Sets the identity, starts the support library (which may end the process
 // for its own options), opens the settings file and reads the settings.
 void init_launcher(int argc, char **argv);
@@ -16,3 +18,13 @@ void launcher_start_up(int *argc, char ***argv);
 // shows), shows the main window and tells the player what became of a
 // damaged or unusable settings file.
 void show_launcher_window(void);
+// The game's directory; a game missing from PATH is said in the message box
+// and ends the launcher with 33.
+char *determine_tharnax_path(void);
+// Tells the player what became of the settings file, if anything did.
+void show_settings_notice(void);
+
+extern "C" {
+// The interface description's handler of the main window's close.
+gboolean on_MainWindow_delete_event(GtkWidget *widget, GdkEvent *event, gpointer data);
+}

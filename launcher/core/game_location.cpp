@@ -1,9 +1,8 @@
 // Finding the game: the executable "tharnax" in the directories of PATH,
-// followed through symbolic links to where it is really installed.
+// followed through symbolic links to where it is really installed. The
+// programs the launcher starts through the shell are looked up the same
+// way, with the shell's rules.
 #include "core/game_location.h"
-#include "core/i18n.h"
-#include "look/dialogs.h"
-#include "core/exit_status.h"
 #include "core/join_path.h"
 
 #include <limits.h>
@@ -15,8 +14,6 @@
 
 char *game_dir;
 char game_exe_name[GAME_EXE_NAME_SIZE];
-
-enum { CANDIDATE_SIZE = 4096 };
 
 int test_exec_file(char *path)
 {
@@ -34,40 +31,54 @@ int test_exec_file(char *path)
     return 1;
 }
 
-/* The candidate for one PATH element; 0 when it does not fit. */
-static int compose_candidate(char *candidate, const char *element, size_t length)
+// How PATH is searched: as the shell does, or as the game's lookup always
+// has (the last match wins, and an empty element gives "/tharnax").
+enum PathSearch { LIKE_THE_SHELL, LAST_MATCH_WINS };
+
+/* The resolved path of program in a directory of PATH, into found
+ * (PATH_MAX bytes); 0 when there is none. An element too long for the
+ * buffers is passed over. */
+static int search_path(const char *program, PathSearch how, char *found)
 {
-    char dir[CANDIDATE_SIZE];
-    if (length >= sizeof dir)
-        return 0;
-    memcpy(dir, element, length);
-    dir[length] = '\0';
-    return join_path(candidate, CANDIDATE_SIZE, dir, "tharnax");
+    int matched = 0;
+    for (const char *element = getenv("PATH"); element;) {
+        size_t length = strcspn(element, ":");
+        char dir[PATH_MAX], candidate[PATH_MAX];
+        int fits = length < sizeof dir;
+        if (fits) {
+            memcpy(dir, element, length);
+            dir[length] = '\0';
+            // An empty element is the current directory, for the shell.
+            fits = length == 0 && how == LIKE_THE_SHELL
+                       ? snprintf(candidate, sizeof candidate, "%s", program) < (int)sizeof candidate
+                       : join_path(candidate, sizeof candidate, dir, program);
+        }
+        if (fits && test_exec_file(candidate)) {
+            memcpy(found, candidate, sizeof candidate);
+            matched = 1;
+            if (how == LIKE_THE_SHELL)
+                return 1;
+        }
+        element = element[length] == ':' ? element + length + 1 : NULL;
+    }
+    return matched;
 }
 
-char *determine_tharnax_path(void)
+char *find_game(void)
 {
     if (game_dir)
         return game_dir;
-
-    // Every element is tried: the last one that holds the game wins.
-    char match[CANDIDATE_SIZE] = "";
-    const char *path = getenv("PATH");
-    for (const char *element = path; element;) {
-        size_t length = strcspn(element, ":");
-        char candidate[CANDIDATE_SIZE];
-        if (compose_candidate(candidate, element, length) && test_exec_file(candidate))
-            memcpy(match, candidate, sizeof match);
-        element = element[length] == ':' ? element + length + 1 : NULL;
-    }
-
-    if (match[0] == '\0') {
-        do_message_box(_("Couldn't find \"tharnax\" in your path.\n"
-                         " Please make sure that it is installed."));
-        exit(EXIT_GAME_NOT_FOUND);
-    }
+    char match[PATH_MAX];
+    if (!search_path("tharnax", LAST_MATCH_WINS, match))
+        return NULL;
     char *slash = strrchr(match, '/');
     memcpy(game_exe_name, slash + 1, strlen(slash + 1) + 1);
     game_dir = strndup(match, (size_t)(slash - match) + 1);
     return game_dir;
+}
+
+int is_in_path(const char *program)
+{
+    char found[PATH_MAX];
+    return search_path(program, LIKE_THE_SHELL, found);
 }

@@ -4,7 +4,7 @@
 // clocked by the caller.
 #pragma once
 
-#include "window/focus.h"
+#include "core/focus_move.h"
 
 // A stick's axis runs from -32768 to 32767, negative to the left and up.
 // It points a way once it is pushed beyond 40 % of full deflection and

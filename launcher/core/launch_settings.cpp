@@ -3,7 +3,6 @@
 #include "core/launch_settings.h"
 #include "core/i18n.h"
 #include "core/shell_word.h"
-#include "vorn_ini_internal.h"
 
 #include <locale.h>
 #include <math.h>
@@ -14,18 +13,16 @@
 static const char SECTION[] = "tharnax";
 enum { NUMBER_SIZE = 32 };
 
-#define FIELD(name) offsetof(LaunchSettings, name)
-
 // The keys in the order the settings file gets them; command_rank gives the
 // order of the options. The dialog's fields follow the same rows.
-const LaunchSetting launch_setting_table[] = {
+constexpr LaunchSetting launch_setting_table[] = {
     {.key = "execmode",
      .kind = SETTING_PAIR,
      .default_value = "game",
      .widget = "opt_game",
      .second_value = "dedicated",
      .second_widget = "opt_dedicated",
-     .field = FIELD(dedicated)},
+     .number = &LaunchSettings::dedicated},
     {.key = "renderer",
      .kind = SETTING_PAIR,
      .default_value = "glide",
@@ -36,7 +33,7 @@ const LaunchSetting launch_setting_table[] = {
      .second_option = " --rend_opengl",
      .applies = APPLIES_TO_GAME,
      .command_rank = 11,
-     .field = FIELD(opengl)},
+     .number = &LaunchSettings::opengl},
     {.key = "dedicatedcfg",
      .kind = SETTING_TEXT,
      .default_value = "Dedicated.cfg",
@@ -44,8 +41,9 @@ const LaunchSetting launch_setting_table[] = {
      .option = " --dedicated ",
      .applies = APPLIES_TO_SERVER,
      .command_rank = 1,
-     .field = FIELD(dedicated_config),
-     .label_widget = "opts_dedicated_config_label"},
+     .text = &LaunchSettings::dedicated_config,
+     .label_widget = "opts_dedicated_config_label",
+     .suggestions = PATH_FIELD_GAME_CONFIG},
     {.key = "cdpath",
      .kind = SETTING_TEXT,
      .default_value = "",
@@ -53,8 +51,9 @@ const LaunchSetting launch_setting_table[] = {
      .option = " --cdrom ",
      .switch_key = "cdrom",
      .command_rank = 8,
-     .field = FIELD(cd_path),
-     .label_widget = "opt_cdrom"},
+     .text = &LaunchSettings::cd_path,
+     .label_widget = "opt_cdrom",
+     .suggestions = PATH_FIELD_CDROM},
     {.key = "gspyfilepath",
      .kind = SETTING_TEXT,
      .default_value = "gamespy.cfg",
@@ -62,8 +61,9 @@ const LaunchSetting launch_setting_table[] = {
      .option = " --gspyfile ",
      .switch_key = "gspyfile",
      .command_rank = 10,
-     .field = FIELD(gspy_file_path),
-     .label_widget = "opt_gspyfile"},
+     .text = &LaunchSettings::gspy_file_path,
+     .label_widget = "opt_gspyfile",
+     .suggestions = PATH_FIELD_GAME_CONFIG},
     {.key = "gllibrarypath",
      .kind = SETTING_TEXT,
      .default_value = "/usr/lib/libGL.so",
@@ -72,8 +72,9 @@ const LaunchSetting launch_setting_table[] = {
      .applies = APPLIES_TO_GAME,
      .switch_key = "gllibrary",
      .command_rank = 12,
-     .field = FIELD(gl_library_path),
-     .label_widget = "opt_gllibrary"},
+     .text = &LaunchSettings::gl_library_path,
+     .label_widget = "opt_gllibrary",
+     .suggestions = PATH_FIELD_GL_LIBRARY},
     {.key = "framecap",
      .kind = SETTING_WHOLE_NUMBER,
      .default_value = "30",
@@ -82,7 +83,7 @@ const LaunchSetting launch_setting_table[] = {
      .applies = APPLIES_TO_SERVER,
      .command_rank = 2,
      .maximum = 1000,
-     .field = FIELD(frame_cap)},
+     .number = &LaunchSettings::frame_cap},
     {.key = "rocknrideport",
      .kind = SETTING_WHOLE_NUMBER,
      .default_value = "0",
@@ -91,7 +92,7 @@ const LaunchSetting launch_setting_table[] = {
      .switch_key = "rocknride",
      .command_rank = 7,
      .maximum = 65535,
-     .field = FIELD(rocknride_port)},
+     .number = &LaunchSettings::rocknride_port},
     {.key = "deadzoneval",
      .kind = SETTING_TENTHS,
      .default_value = "0.0",
@@ -100,61 +101,61 @@ const LaunchSetting launch_setting_table[] = {
      .switch_key = "deadzone",
      .command_rank = 9,
      .maximum = 1000,
-     .field = FIELD(dead_zone_tenths)},
+     .number = &LaunchSettings::dead_zone_tenths},
     {.key = "nosound",
      .kind = SETTING_SWITCH,
      .default_value = "n",
      .widget = "opt_nosound",
      .option = " --nosound",
      .command_rank = 3,
-     .field = FIELD(nosound)},
+     .number = &LaunchSettings::nosound},
     {.key = "nointro",
      .kind = SETTING_SWITCH,
      .default_value = "n",
      .widget = "opt_nointro",
      .option = " --nointro",
      .command_rank = 6,
-     .field = FIELD(nointro)},
+     .number = &LaunchSettings::nointro},
     {.key = "nocdrom",
      .kind = SETTING_SWITCH,
      .default_value = "n",
      .widget = "opt_nocdrom",
      .option = " --nocdrom",
      .command_rank = 4,
-     .field = FIELD(nocdrom)},
+     .number = &LaunchSettings::nocdrom},
     {.key = "nomousegrab",
      .kind = SETTING_SWITCH,
      .default_value = "n",
      .widget = "opt_nomousegrab",
      .option = " --nomousegrab",
      .command_rank = 5,
-     .field = FIELD(nomousegrab)},
+     .number = &LaunchSettings::nomousegrab},
     {.key = "rocknride",
      .kind = SETTING_SWITCH,
      .default_value = "n",
      .widget = "opt_rocknride",
-     .field = FIELD(rocknride)},
+     .number = &LaunchSettings::rocknride},
     {.key = "cdrom",
      .kind = SETTING_SWITCH,
      .default_value = "n",
      .widget = "opt_cdrom",
-     .field = FIELD(cdrom)},
+     .number = &LaunchSettings::cdrom},
     {.key = "deadzone",
      .kind = SETTING_SWITCH,
      .default_value = "n",
      .widget = "opt_deadzone",
-     .field = FIELD(deadzone)},
+     .number = &LaunchSettings::deadzone},
     {.key = "gspyfile",
      .kind = SETTING_SWITCH,
      .default_value = "n",
      .widget = "opt_gspyfile",
-     .field = FIELD(gspyfile)},
+     .number = &LaunchSettings::gspyfile},
     {.key = "gllibrary",
      .kind = SETTING_SWITCH,
      .default_value = "n",
      .widget = "opt_gllibrary",
      .applies = APPLIES_TO_GAME,
-     .field = FIELD(gllibrary)},
+     .number = &LaunchSettings::gllibrary},
     {.key = "windowed",
      .kind = SETTING_SWITCH,
      .default_value = "n",
@@ -162,7 +163,7 @@ const LaunchSetting launch_setting_table[] = {
      .option = " --windowed",
      .applies = APPLIES_TO_OPENGL_GAME,
      .command_rank = 13,
-     .field = FIELD(windowed)},
+     .number = &LaunchSettings::windowed},
     {.key = "nomultitexture",
      .kind = SETTING_SWITCH,
      .default_value = "n",
@@ -170,7 +171,7 @@ const LaunchSetting launch_setting_table[] = {
      .option = " --nomultitexture",
      .applies = APPLIES_TO_OPENGL_GAME,
      .command_rank = 15,
-     .field = FIELD(nomultitexture)},
+     .number = &LaunchSettings::nomultitexture},
     {.key = "nopackedpixels",
      .kind = SETTING_SWITCH,
      .default_value = "n",
@@ -178,7 +179,7 @@ const LaunchSetting launch_setting_table[] = {
      .option = " --nopackedpixels",
      .applies = APPLIES_TO_OPENGL_GAME,
      .command_rank = 16,
-     .field = FIELD(nopackedpixels)},
+     .number = &LaunchSettings::nopackedpixels},
     {.key = "glfog",
      .kind = SETTING_SWITCH,
      .default_value = "n",
@@ -186,10 +187,47 @@ const LaunchSetting launch_setting_table[] = {
      .option = " --glfog",
      .applies = APPLIES_TO_OPENGL_GAME,
      .command_rank = 14,
-     .field = FIELD(glfog)},
+     .number = &LaunchSettings::glfog},
 };
 
 const int LAUNCH_SETTING_COUNT = sizeof launch_setting_table / sizeof launch_setting_table[0];
+
+constexpr bool same_text(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        a++, b++;
+    return *a == *b;
+}
+
+constexpr const LaunchSetting *row_of_key(const char *key)
+{
+    for (const LaunchSetting &row : launch_setting_table)
+        if (same_text(row.key, key))
+            return &row;
+    return NULL;
+}
+
+/* Each row has the field its kind needs and no other, a value's switch is a
+ * switch of the table, only a text names a label or offers paths, and a pair
+ * has both its texts and buttons. */
+constexpr bool rows_are_whole()
+{
+    for (const LaunchSetting &row : launch_setting_table) {
+        bool text = row.kind == SETTING_TEXT;
+        if (!row.key || !row.default_value || !row.widget || (row.text != NULL) != text ||
+            (row.number != NULL) == text)
+            return false;
+        if (!text && (row.label_widget || row.suggestions != PATH_FIELD_OTHER))
+            return false;
+        if ((row.kind == SETTING_PAIR) != (row.second_value != NULL && row.second_widget != NULL))
+            return false;
+        if (row.switch_key &&
+            (!row_of_key(row.switch_key) || row_of_key(row.switch_key)->kind != SETTING_SWITCH))
+            return false;
+    }
+    return true;
+}
+static_assert(rows_are_whole(), "every row of the settings table is whole");
 
 /* ---- the record's fields ---- */
 
@@ -201,24 +239,43 @@ const LaunchSetting *find_launch_setting(const char *key)
     return NULL;
 }
 
+const LaunchSetting *find_setting_of_widget(const char *widget)
+{
+    for (const LaunchSetting &row : launch_setting_table)
+        if (widget && (strcmp(row.widget, widget) == 0 ||
+                       (row.second_widget && strcmp(row.second_widget, widget) == 0)))
+            return &row;
+    return NULL;
+}
+
+int setting_decides_others(const LaunchSetting *row)
+{
+    if (row->kind == SETTING_PAIR)
+        return 1;
+    for (const LaunchSetting &other : launch_setting_table)
+        if (other.switch_key && strcmp(other.switch_key, row->key) == 0)
+            return 1;
+    return 0;
+}
+
 int *setting_number(LaunchSettings *settings, const LaunchSetting *row)
 {
-    return (int *)((char *)settings + row->field);
+    return &(settings->*row->number);
 }
 
 int setting_number(const LaunchSettings *settings, const LaunchSetting *row)
 {
-    return *(const int *)((const char *)settings + row->field);
+    return settings->*row->number;
 }
 
 char *setting_text(LaunchSettings *settings, const LaunchSetting *row)
 {
-    return (char *)settings + row->field;
+    return settings->*row->text;
 }
 
 const char *setting_text(const LaunchSettings *settings, const LaunchSetting *row)
 {
-    return (const char *)settings + row->field;
+    return settings->*row->text;
 }
 
 int setting_applies(const LaunchSettings *settings, const LaunchSetting *row)
@@ -359,7 +416,7 @@ const char *settings_store(IniFile *file, const LaunchSettings *settings)
 {
     // Tried on an empty file first: the store's own rules decide, and a
     // refusal comes before the real file has changed.
-    IniFile *trial = vorn_ini_new_in_memory("", 0); // on no disk
+    IniFile *trial = vorn_creatememinifile(0); // on no disk
     const char *refused = trial ? put_all(trial, settings, file) : NULL;
     vorn_closeinifile(trial);
     return refused ? refused : put_all(file, settings, file);

@@ -1,9 +1,10 @@
 // The player's choices for starting the game, as a plain record: read from
 // section "tharnax" of the settings file, stored back into it, and turned
 // into the game's command line. One table describes every setting: its key,
-// kind, default, the options dialog's widget for it, the option it gives the
-// game and when that applies. Nothing here knows the toolkit, so all of it
-// is tested without a display.
+// kind, default, its field of the record, the options dialog's widget for
+// it, the option it gives the game and when that applies, and what the
+// on-screen keyboard offers for a path. Nothing here knows the toolkit, so
+// all of it is tested without a display.
 #pragma once
 
 #include <stddef.h>
@@ -39,6 +40,14 @@ enum SettingKind {
     SETTING_TENTHS,       // one decimal, "1.5", with a dot whatever the locale
 };
 
+// What the on-screen keyboard offers for a text setting's field.
+enum PathField {
+    PATH_FIELD_OTHER, // nothing is offered
+    PATH_FIELD_CDROM,
+    PATH_FIELD_GL_LIBRARY,
+    PATH_FIELD_GAME_CONFIG,
+};
+
 // When a setting's option reaches the command line.
 enum SettingApplies {
     APPLIES_ALWAYS,
@@ -65,10 +74,14 @@ struct LaunchSetting {
     // A value's switch: the value is given, and its field usable, only
     // while that switch is on.
     const char *switch_key = NULL;
-    int command_rank = 0;            // where the option goes on the command line, from 1
-    int minimum = 0, maximum = 0;    // a number is held within (tenths: in tenths)
-    size_t field = 0;                // offsetof the record's field
+    int command_rank = 0;         // where the option goes on the command line, from 1
+    int minimum = 0, maximum = 0; // a number is held within (tenths: in tenths)
+    // The record's field: a number for pairs, switches and numbers, a text
+    // for texts; the row has the one its kind needs.
+    int LaunchSettings::*number = NULL;
+    char (LaunchSettings::*text)[SETTING_TEXT_SIZE] = NULL;
     const char *label_widget = NULL; // the widget whose label names a text's field
+    PathField suggestions = PATH_FIELD_OTHER;
 };
 
 // Every setting, in the order the settings file gets its keys.
@@ -77,8 +90,13 @@ extern const int LAUNCH_SETTING_COUNT;
 
 // The row of a key, or null.
 const LaunchSetting *find_launch_setting(const char *key);
-// The record's field of a row: a number for pairs, switches and numbers, a
-// text buffer of SETTING_TEXT_SIZE for texts.
+// The row whose field in the options dialog is the widget of that name (for
+// a pair, either button), or null.
+const LaunchSetting *find_setting_of_widget(const char *widget);
+// Whether other fields become usable or not with this one: a pair (the mode,
+// the renderer) or a value's switch.
+int setting_decides_others(const LaunchSetting *row);
+// The record's field of a row.
 int *setting_number(LaunchSettings *settings, const LaunchSetting *row);
 int setting_number(const LaunchSettings *settings, const LaunchSetting *row);
 char *setting_text(LaunchSettings *settings, const LaunchSetting *row);

@@ -1,6 +1,7 @@
 // Candidates for the path fields, found when the on-screen keyboard opens.
 #include "core/path_suggestions.h"
 #include "core/game_location.h"
+#include "core/launch_settings.h"
 
 #include <glob.h>
 #include <mntent.h>
@@ -11,22 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static const struct {
-    const char *entry;
-    PathField field;
-} field_of_entry[] = {
-    {"opt_cdrom_path", PATH_FIELD_CDROM},
-    {"opt_gllibrary_path", PATH_FIELD_GL_LIBRARY},
-    {"opt_gspyfile_path", PATH_FIELD_GAME_CONFIG},
-    {"opt_dedicated_config", PATH_FIELD_GAME_CONFIG},
-};
-
 PathField path_field_of(const char *entry_name)
 {
-    for (const auto &row : field_of_entry)
-        if (entry_name && strcmp(entry_name, row.entry) == 0)
-            return row.field;
-    return PATH_FIELD_OTHER;
+    const LaunchSetting *row = find_setting_of_widget(entry_name);
+    return row ? row->suggestions : PATH_FIELD_OTHER;
 }
 
 /* ---- the list ---- */

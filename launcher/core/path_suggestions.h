@@ -5,13 +5,7 @@
 // work, without the toolkit.
 #pragma once
 
-// The kinds of path field, by what is offered for them.
-enum PathField {
-    PATH_FIELD_OTHER, // nothing is offered
-    PATH_FIELD_CDROM,
-    PATH_FIELD_GL_LIBRARY,
-    PATH_FIELD_GAME_CONFIG,
-};
+#include "core/launch_settings.h" // the kinds of path field, PathField
 
 enum { MAX_PATH_SUGGESTIONS = 6, PATH_SUGGESTION_SIZE = 512 };
 
@@ -30,7 +24,8 @@ struct SuggestionPlaces {
     const char *game_dir;
 };
 
-// The kind of an options dialog entry, by its widget name.
+// The kind of an options dialog entry, by its widget name: what the
+// settings' table says of it.
 PathField path_field_of(const char *entry_name);
 
 // Up to MAX_PATH_SUGGESTIONS paths for a field, sorted, without repeats;

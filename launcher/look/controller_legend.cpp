@@ -4,21 +4,26 @@
 // the first controller is connected: the dialog's strip and the watch on
 // the mouse and keyboard are made then.
 #include "look/controller_legend.h"
+#include "core/buttons.h"
 #include "core/i18n.h"
-#include "look/dialogs.h"
-#include "app/launcher.h"
 #include "look/scale.h"
+#include "look/widgets.h"
 
 #include <math.h>
 
 enum { MAX_STRIPS = 4 };
 
 // What each controller button does there; the buttons' own names (A, B,
-// Start...) are printed on the controller and stay as they are.
+// Start...) are printed on the controller and stay as they are. In the
+// main window Start and Back press buttons of the backdrop, and say their
+// names.
 static const LegendItem main_window_items[] = {
     // TRANSLATORS: the legend's actions follow the controller button's name:
     // "A Select", "B Back", "Start Play", "Back Setup".
-    {PAD_A, N_("Select")}, {PAD_B, N_("Back")}, {PAD_START, N_("Play")}, {PAD_BACK, N_("Setup")}};
+    {PAD_A, N_("Select")},
+    {PAD_B, N_("Back")},
+    {PAD_START, button_table[START_BUTTON].name},
+    {PAD_BACK, button_table[BACK_BUTTON].name}};
 static const LegendItem options_items[] = {
     {PAD_A, N_("Select")}, {PAD_B, N_("Back")}, {PAD_START, N_("OK")}};
 
@@ -34,7 +39,7 @@ struct Rgba {
 
 /* ---- drawing ---- */
 
-static const char *button_name(PadButton button)
+static const char *pad_button_name(PadButton button)
 {
     static const char *const names[] = {"A", "B", "X", "Y", "Back", "Start"};
     return names[button];
@@ -97,7 +102,7 @@ static int lay_out_legend(GtkWidget *widget, cairo_t *cr, const LegendItem *item
             draw_button_place(cr, items[i].button, x, y, line, ink);
         x += line + em * 0.3;
         char *markup =
-            g_markup_printf_escaped("<b>%s</b> %s", button_name(items[i].button), _(items[i].action));
+            g_markup_printf_escaped("<b>%s</b> %s", pad_button_name(items[i].button), _(items[i].action));
         pango_layout_set_markup(layout, markup, -1);
         g_free(markup);
         int w, h;
@@ -182,7 +187,7 @@ GtkWidget *new_legend_strip(const LegendItem *items, int count)
 
 static void add_options_strip(void)
 {
-    GtkWidget *box = xml_obj ? glade_xml_get_widget(xml_obj, "opts_vbox") : NULL;
+    GtkWidget *box = find_widget("opts_vbox");
     if (!box || !GTK_IS_BOX(box))
         return;
     GtkWidget *align = gtk_alignment_new(0, 0.5, 0, 0);
@@ -196,7 +201,7 @@ static void add_options_strip(void)
 
 static void redraw_legends(void)
 {
-    GtkWidget *window = xml_obj ? glade_xml_get_widget(xml_obj, "MainWindow") : NULL;
+    GtkWidget *window = find_widget("MainWindow");
     GtkWidget *backdrop = window ? gtk_bin_get_child(GTK_BIN(window)) : NULL;
     if (backdrop)
         gtk_widget_queue_draw(backdrop);

@@ -1,4 +1,4 @@
-// The widget lookup and the two player dialogs. The dialogs wait by turning
+// The two player dialogs. The dialogs wait by turning
 // the main loop one iteration at a time until their handler says they are
 // done, so the backdrop keeps animating behind them.
 //
@@ -8,14 +8,11 @@
 // the focused widget shows a clear, solid focus line at every scale.
 #include "look/dialogs.h"
 #include "core/i18n.h"
-#include "core/exit_status.h"
-#include "window/focus_tooltip.h"
-#include "app/launcher.h"
 #include "look/scale.h"
+#include "look/widgets.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 // The launcher's dialog windows.
 static const char *const DIALOGS[] = {"ok_msgbox", "yesno_dlg", "options_dlg"};
@@ -29,20 +26,11 @@ enum { MESSAGE_FRAME_ALLOWANCE = 16 };
 static int msgbox_done;
 static int yesno_done;
 static int yesno_answer;
-
-GtkWidget *_widget(const char *name)
-{
-    GtkWidget *widget = glade_xml_get_widget(xml_obj, name);
-    if (!widget) {
-        fprintf(stderr, _("Widget [%s] not found!\n"), name);
-        exit(EXIT_WIDGET_MISSING);
-    }
-    return widget;
-}
+static void (*dialog_shown_hook)(void);
 
 void do_message_box(const char *text)
 {
-    GtkWidget *box = xml_obj ? glade_xml_get_widget(xml_obj, "ok_msgbox") : NULL;
+    GtkWidget *box = find_widget("ok_msgbox");
     if (!box) {
         g_log(NULL, G_LOG_LEVEL_WARNING, _("MESSAGE BOX NOT READY. HERE'S THE MESSAGE:\n   \"%s\"\n"),
               text);
@@ -135,9 +123,15 @@ static gint keep_keys_out_of_other_windows(GtkWidget *, GdkEventKey *event, gpoi
     return dialog->window && gdk_window_get_toplevel(event->window) != dialog->window;
 }
 
+void set_dialog_shown_hook(void (*hook)(void))
+{
+    dialog_shown_hook = hook;
+}
+
 static void on_dialog_shown(GtkWidget *, gpointer)
 {
-    hide_focus_tooltip();
+    if (dialog_shown_hook)
+        dialog_shown_hook();
 }
 
 void init_dialog_style(void)
@@ -160,9 +154,9 @@ void init_dialog_style(void)
 
 void prepare_dialogs(void)
 {
-    GtkWidget *main_window = glade_xml_get_widget(xml_obj, "MainWindow");
+    GtkWidget *main_window = find_widget("MainWindow");
     for (const char *name : DIALOGS) {
-        GtkWidget *dialog = glade_xml_get_widget(xml_obj, name);
+        GtkWidget *dialog = find_widget(name);
         if (!dialog || !GTK_IS_WINDOW(dialog))
             continue;
         gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);

@@ -5,9 +5,9 @@
 // keys that span columns).
 #include "options/onscreen_keyboard.h"
 #include "core/i18n.h"
+#include "core/launch_settings.h"
 #include "look/controller_legend.h"
-#include "look/dialogs.h"
-#include "app/launcher.h"
+#include "look/widgets.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <stdio.h>
@@ -51,16 +51,6 @@ static void lay_out_keys(void)
 static const LegendItem keyboard_legend[] = {{PAD_A, N_("Type")},    {PAD_X, N_("Delete")},
                                              {PAD_Y, N_("Space")},   {PAD_START, N_("Done")},
                                              {PAD_B, N_("Cancel")}};
-
-// Where each field's name is shown in the dialog, for the keyboard's title.
-static const struct {
-    const char *entry, *label;
-} field_labels[] = {
-    {"opt_cdrom_path", "opt_cdrom"},
-    {"opt_gllibrary_path", "opt_gllibrary"},
-    {"opt_gspyfile_path", "opt_gspyfile"},
-    {"opt_dedicated_config", "opts_dedicated_config_label"},
-};
 
 static GtkWidget *window, *title, *shown_text, *suggestion_box;
 static GtkWidget *key_buttons[KEY_COUNT];
@@ -280,19 +270,17 @@ static void build_keyboard(void)
     gtk_widget_show_all(box);
 }
 
+/* The field's name as the dialog shows it, from the widget the settings'
+ * table names for it. */
 static void set_title(GtkWidget *entry)
 {
-    const char *name = glade_get_widget_name(entry);
+    const LaunchSetting *row = find_setting_of_widget(glade_get_widget_name(entry));
+    GtkWidget *label = row && row->label_widget ? find_widget(row->label_widget) : NULL;
     const char *shown = "";
-    for (const auto &row : field_labels) {
-        if (strcmp(name, row.entry) != 0)
-            continue;
-        GtkWidget *label = glade_xml_get_widget(xml_obj, row.label);
-        if (label && GTK_IS_BUTTON(label))
-            shown = gtk_button_get_label(GTK_BUTTON(label));
-        else if (label && GTK_IS_LABEL(label))
-            shown = gtk_label_get_text(GTK_LABEL(label));
-    }
+    if (label && GTK_IS_BUTTON(label))
+        shown = gtk_button_get_label(GTK_BUTTON(label));
+    else if (label && GTK_IS_LABEL(label))
+        shown = gtk_label_get_text(GTK_LABEL(label));
     // Without the colon the dialog puts after the field's name, nor the
     // (no-break) space some languages put before it.
     char *name_only = g_strndup(shown ? shown : "", strcspn(shown ? shown : "", ":"));

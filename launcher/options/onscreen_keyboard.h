@@ -11,7 +11,7 @@
 // is made the first time it opens.
 #pragma once
 
-#include "window/focus.h"
+#include "core/focus_move.h"
 #include "core/path_suggestions.h"
 
 #include <gtk/gtk.h>

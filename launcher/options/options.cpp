@@ -7,8 +7,7 @@
 #include "options/options.h"
 #include "core/i18n.h"
 #include "look/dialogs.h"
-#include "core/join_path.h"
-#include "app/launcher.h"
+#include "look/widgets.h"
 #include "system/settings_file.h"
 
 #include <math.h>
@@ -160,6 +159,31 @@ static void show_in_dialog(const LaunchSettings *settings)
     apply_sensitivity();
 }
 
+/* Each choice changes which fields apply. */
+static void on_choice_toggled(GtkToggleButton *, gpointer)
+{
+    apply_sensitivity();
+}
+
+void prepare_options_dialog(void)
+{
+    static bool connected;
+    if (connected)
+        return;
+    connected = true;
+    // As the description's own handlers would be: a widget missing there
+    // ends the launcher only once the dialog needs it.
+    for (int i = 0; i < LAUNCH_SETTING_COUNT; i++) {
+        const LaunchSetting *row = &launch_setting_table[i];
+        if (!setting_decides_others(row))
+            continue;
+        const char *const names[] = {row->widget, row->second_widget};
+        for (const char *name : names)
+            if (GtkWidget *choice = name ? find_widget(name) : NULL)
+                g_signal_connect(choice, "toggled", G_CALLBACK(on_choice_toggled), NULL);
+    }
+}
+
 void open_options_dialog(void)
 {
     show_in_dialog(&current);
@@ -243,7 +267,7 @@ void on_opts_ok_clicked(GtkButton *, gpointer)
     if (!saved) {
         // The file on disk is as it was; say so rather than lose the choices silently.
         char path[PATH_BUFFER_SIZE], message[PATH_BUFFER_SIZE + 100];
-        join_path(path, sizeof path, vorn_getprefpath(), ".tharnaxlaunch");
+        settings_file_path(path, sizeof path);
         snprintf(message, sizeof message, _("Your settings could not be saved to\n%s"), path);
         do_message_box(message);
     }
@@ -258,51 +282,5 @@ gboolean on_options_dlg_delete_event(GtkWidget *, GdkEvent *, gpointer)
 {
     on_opts_cancel_clicked(NULL, NULL); // closing the window is Cancel
     return TRUE;                        // and keeps it for the next opening
-}
-
-// Each choice changes which fields apply.
-void on_opt_game_toggled(GtkToggleButton *, gpointer)
-{
-    apply_sensitivity();
-}
-
-void on_opt_dedicated_toggled(GtkToggleButton *, gpointer)
-{
-    apply_sensitivity();
-}
-
-void on_opt_glide_toggled(GtkToggleButton *, gpointer)
-{
-    apply_sensitivity();
-}
-
-void on_opt_opengl_toggled(GtkToggleButton *, gpointer)
-{
-    apply_sensitivity();
-}
-
-void on_opt_rocknride_toggled(GtkToggleButton *, gpointer)
-{
-    apply_sensitivity();
-}
-
-void on_opt_cdrom_toggled(GtkToggleButton *, gpointer)
-{
-    apply_sensitivity();
-}
-
-void on_opt_deadzone_toggled(GtkToggleButton *, gpointer)
-{
-    apply_sensitivity();
-}
-
-void on_opt_gspyfile_toggled(GtkToggleButton *, gpointer)
-{
-    apply_sensitivity();
-}
-
-void on_opt_gllibrary_toggled(GtkToggleButton *, gpointer)
-{
-    apply_sensitivity();
 }
 }

@@ -13,10 +13,8 @@
 // fire again inside its own call and the controller must keep working in a
 // dialog that the press opens.
 #include "system/controller.h"
-#include "core/i18n.h"
-#include "look/controller_legend.h"
 #include "core/held_direction.h"
-#include "window/navigation.h"
+#include "core/i18n.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -60,6 +58,14 @@ static guint poll_source;
 static int poll_interval;
 static bool waiting_for_idle; // an input runs from an idle call; the rest waits for it
 static long last_use_ms;      // when a controller last did something
+
+static const ControllerActions no_actions = {};
+static const ControllerActions *actions = &no_actions;
+
+void set_controller_actions(const ControllerActions *table)
+{
+    actions = table ? table : &no_actions;
+}
 
 /* ---- loading ---- */
 
@@ -107,8 +113,8 @@ static FocusMove held_direction(void)
 static void follow_held_direction(void)
 {
     FocusMove move = step_held_direction(&hold, held_direction(), now_ms());
-    if (move != FOCUS_NONE)
-        navigate(move, hold.repeats);
+    if (move != FOCUS_NONE && actions->move)
+        actions->move(move, hold.repeats);
 }
 
 static FocusMove dpad_direction(int button)
@@ -149,10 +155,33 @@ static gboolean run_input(gpointer what)
     return FALSE;
 }
 
-static void run_when_idle(void (*what)(void))
+/* Runs what from an idle call; true when there is something to run. */
+static bool run_when_idle(void (*what)(void))
 {
+    if (!what)
+        return false;
     waiting_for_idle = true;
     g_idle_add(run_input, reinterpret_cast<gpointer>(what));
+    return true;
+}
+
+/* What a connected controller's change is told to. */
+static void tell_used(void)
+{
+    if (actions->used)
+        actions->used();
+}
+
+static void tell_connected(void)
+{
+    if (actions->connected)
+        actions->connected(open_controller_count());
+}
+
+static void drop_a(void)
+{
+    if (actions->drop_a)
+        actions->drop_a();
 }
 
 /* Handles one button; true when it left an input to an idle call. */
@@ -166,32 +195,28 @@ static bool button_changed(Pad *pad, int button, bool down)
     if (button == SDL_CONTROLLER_BUTTON_A) {
         if (down) {
             pad->a_held = true;
-            run_when_idle(navigate_press);
-            return true;
+            return run_when_idle(actions->press_a);
         }
         if (!pad->a_held)
             return false;
         pad->a_held = false;
         // SDL lets go of every button of a controller that goes away.
         if (!sdl.GameControllerGetAttached(pad->controller)) {
-            navigate_cancel();
+            drop_a();
             return false;
         }
-        run_when_idle(navigate_release);
-        return true;
+        return run_when_idle(actions->release_a);
     }
     void (*what)(void) = NULL;
     switch (button) {
-    case SDL_CONTROLLER_BUTTON_B: what = navigate_back; break;
-    case SDL_CONTROLLER_BUTTON_START: what = navigate_start; break;
-    case SDL_CONTROLLER_BUTTON_BACK: what = navigate_select; break;
-    case SDL_CONTROLLER_BUTTON_X: what = navigate_delete; break;
-    case SDL_CONTROLLER_BUTTON_Y: what = navigate_space; break;
+    case SDL_CONTROLLER_BUTTON_B: what = actions->press_b; break;
+    case SDL_CONTROLLER_BUTTON_START: what = actions->press_start; break;
+    case SDL_CONTROLLER_BUTTON_BACK: what = actions->press_back; break;
+    case SDL_CONTROLLER_BUTTON_X: what = actions->press_x; break;
+    case SDL_CONTROLLER_BUTTON_Y: what = actions->press_y; break;
     default: break;
     }
-    if (what && down)
-        run_when_idle(what);
-    return what && down;
+    return down && run_when_idle(what);
 }
 
 static void axis_changed(Pad *pad, int axis, int value)
@@ -205,7 +230,7 @@ static void axis_changed(Pad *pad, int axis, int value)
     FocusMove before = pad->stick;
     pad->stick = stick_direction(pad->stick_x, pad->stick_y, pad->stick);
     if (pad->stick != before && pad->stick != FOCUS_NONE)
-        legend_controller_used();
+        tell_used();
     follow_held_direction();
 }
 
@@ -244,7 +269,7 @@ static void controller_removed(SDL_JoystickID id)
     if (!pad)
         return;
     if (pad->a_held)
-        navigate_cancel();
+        drop_a();
     sdl.GameControllerClose(pad->controller);
     *pad = NO_PAD;
     follow_held_direction();
@@ -260,14 +285,14 @@ static bool handle_event(const SDL_Event *event)
     switch (event->type) {
     case SDL_CONTROLLERDEVICEADDED:
         controller_added(event->cdevice.which);
-        legend_controllers_changed(open_controller_count());
+        tell_connected();
         return false;
     case SDL_CONTROLLERDEVICEREMOVED:
         controller_removed(event->cdevice.which);
-        legend_controllers_changed(open_controller_count());
+        tell_connected();
         return false;
     case SDL_CONTROLLERBUTTONDOWN:
-        legend_controller_used();
+        tell_used();
         [[fallthrough]];
     case SDL_CONTROLLERBUTTONUP:
         if (Pad *pad = pad_of(event->cbutton.which))

@@ -1,9 +1,9 @@
 // Game controllers, through SDL2's game-controller API: the D-pad and the
-// left stick move the focus (with a dead zone and key-like repeat), A is
-// Return, B closes a dialog with its default answer, Start plays or says
-// OK, Back opens Setup, X and Y delete and type a space on the on-screen
-// keyboard (navigation.h). The legend of the buttons (controller_legend.h)
-// hears of controllers coming and going and being used.
+// left stick point ways (with a dead zone and key-like repeat), and the
+// buttons A, B, X, Y, Start and Back are pressed. What they do is not this
+// file's business: the launcher fills in a table of what each one calls
+// (the windows' navigation, and the legend of the buttons, which hears of
+// controllers coming and going and being used).
 //
 // SDL is loaded and started only once the window has been painted, so that
 // start-up does not wait for it, and is left out quietly when it cannot be
@@ -13,6 +13,30 @@
 // every wake-up costs, and the first press after a rest may well wait a
 // few milliseconds more.
 #pragma once
+
+#include "core/focus_move.h"
+
+// What the controllers call; a member left null does nothing.
+struct ControllerActions {
+    // A direction pointed at, and again while it is held, as a key repeats;
+    // repeats counts the moves of the same hold before this one.
+    void (*move)(FocusMove move, int repeats);
+    void (*press_a)(void);
+    void (*release_a)(void);
+    // A let go without its release counting: its controller went away.
+    void (*drop_a)(void);
+    void (*press_b)(void);
+    void (*press_start)(void);
+    void (*press_back)(void);
+    void (*press_x)(void);
+    void (*press_y)(void);
+    // The number of controllers connected changed; one was used.
+    void (*connected)(int count);
+    void (*used)(void);
+};
+
+// The table the controllers call from now on (kept, not copied).
+void set_controller_actions(const ControllerActions *actions);
 
 // Loads SDL and starts looking for controllers shortly after the window's
 // first paint.

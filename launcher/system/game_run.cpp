@@ -1,21 +1,22 @@
 // The game's start and its first seconds. The game runs as a child of the
 // launcher in a session of its own, so that it outlives the launcher and
 // closing the launcher's terminal does not hang it up; what it writes goes to
-// a log in the preferences directory. The launcher hides its window and
-// watches the child for a few seconds with the main loop running: a game
-// that dies in that time (a missing library, a bad option, a renderer that
-// will not start) brings the window back with its last words, instead of the
-// launcher vanishing and the game never showing up.
+// a log in the preferences directory. The child is watched for a few
+// seconds with the main loop running: a game that dies in that time (a
+// missing library, a bad option, a renderer that will not start) is
+// reported with its last words, instead of the launcher vanishing and the
+// game never showing up.
 #include "system/game_run.h"
 #include "core/i18n.h"
-#include "look/dialogs.h"
 #include "core/join_path.h"
 #include "core/launch_settings.h"
 #include "core/shell_word.h"
+#include "vorn.h"
 #include "vorn_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <glib.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,8 +29,7 @@ static const char KEPT_LOG_SUFFIX[] = ".1";
 
 enum {
     WATCH_MS = 3000,
-    // The preference path (at most 4095 characters), "/", the name and ".1".
-    LOG_PATH_SIZE = 4096 + sizeof LOG_NAME + sizeof KEPT_LOG_SUFFIX,
+    LOG_PATH_SIZE = GAME_LOG_PATH_SIZE,
     SHOWN_LINES = 10,
     // Characters, the cut mark included: the loader's complaint about a
     // missing library, with the program's path, stays whole.
@@ -41,7 +41,8 @@ enum {
     MESSAGE_SIZE = SHOWN_LINES * (LINE_WIDTH * 4 + 1) + LOG_PATH_SIZE + 512,
 };
 
-static int watching; // a game is starting; Play does nothing meanwhile
+static_assert(4096 + sizeof LOG_NAME + sizeof KEPT_LOG_SUFFIX <= GAME_LOG_PATH_SIZE,
+              "the preference path, \"/\", the log's name and \".1\" fit");
 
 static struct {
     int ended;       // the child has ended
@@ -187,10 +188,12 @@ static void describe_end(char *text, size_t size, int wait_status)
         snprintf(text, size, _("status %d"), WEXITSTATUS(wait_status));
 }
 
-static void report_early_end(const char *name, int wait_status, int log_fd, const char *log_path)
+char *report_early_end(GameRun *run, const char *name)
 {
+    int log_fd = run->log_fd;
+    const char *log_path = run->log_path;
     char how[128];
-    describe_end(how, sizeof how, wait_status);
+    describe_end(how, sizeof how, run->wait_status);
     // TRANSLATORS: the first %s is "Tharnax" or "The dedicated server's
     // terminal (xterm)", the second how it ended ("status 1").
     if (log_path[0])
@@ -221,11 +224,11 @@ static void report_early_end(const char *name, int wait_status, int log_fd, cons
         snprintf(more, sizeof more, _("\nIt wrote nothing. Its log is %s"), log_path);
         append_text(message, sizeof message, more);
     }
+    if (log_fd >= 0)
+        close(log_fd);
+    run->log_fd = -1;
     // The path may hold any bytes as well.
-    gchar *shown = g_utf8_make_valid(message, -1);
-    // The game's lines read as lines.
-    do_message_box_of_lines(shown);
-    g_free(shown);
+    return g_utf8_make_valid(message, -1);
 }
 
 /* ---- the child and its watch ---- */
@@ -248,10 +251,8 @@ static gboolean on_watch_over(gpointer)
     return FALSE;
 }
 
-int run_game(const char *command, const char *name)
+int start_game(const char *command, const char *name, GameRun *run)
 {
-    if (watching)
-        return 1;
     // The shell hands over to the program itself, so that the child's status,
     // signal and session are the game's own.
     char line[LAUNCH_COMMAND_SIZE + 512] = "exec ";
@@ -259,11 +260,11 @@ int run_game(const char *command, const char *name)
         fprintf(stderr, _("tharnaxlaunch: the command line for %s is too long\n"), name);
         return 0;
     }
-    char log_path[LOG_PATH_SIZE];
-    int log_fd = create_log(log_path, sizeof log_path);
+    run->log_fd = create_log(run->log_path, sizeof run->log_path);
     // Without a log, standard output goes to standard error as well. GLib
     // wants a descriptor of its own for that, not 2 itself.
-    int output_fd = log_fd >= 0 ? log_fd : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    int output_fd =
+        run->log_fd >= 0 ? run->log_fd : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
 
     char shell[] = "/bin/sh", option[] = "-c";
     char *argv[] = {shell, option, line, NULL};
@@ -274,37 +275,33 @@ int run_game(const char *command, const char *name)
     int started =
         g_spawn_async_with_fds(NULL, argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, start_own_session, NULL,
                                &pid, -1, output_fd, output_fd, &error);
-    if (log_fd < 0 && output_fd >= 0)
+    if (run->log_fd < 0 && output_fd >= 0)
         close(output_fd);
     if (!started) {
         fprintf(stderr, _("tharnaxlaunch: cannot start %s: %s\n"), name, error->message);
         g_error_free(error);
-        if (log_fd >= 0)
-            close(log_fd);
+        if (run->log_fd >= 0)
+            close(run->log_fd);
+        run->log_fd = -1;
         return 0;
     }
+    run->pid = pid;
+    run->wait_status = 0;
+    return 1;
+}
 
-    watching = 1;
+GameStart watch_game(GameRun *run)
+{
     watch.ended = watch.time_up = 0;
-    GtkWidget *main_window = _widget("MainWindow");
-    gtk_widget_hide(main_window);
-    g_child_watch_add(pid, on_child_ended, NULL);
+    g_child_watch_add(run->pid, on_child_ended, NULL);
     guint timer = g_timeout_add(WATCH_MS, on_watch_over, NULL);
     while (!watch.ended && !watch.time_up)
-        gtk_main_iteration();
+        g_main_context_iteration(NULL, TRUE);
     if (!watch.time_up)
         g_source_remove(timer);
-
+    run->wait_status = watch.wait_status;
     // Still running, or done well: the game is under way.
     if (!watch.ended || (WIFEXITED(watch.wait_status) && WEXITSTATUS(watch.wait_status) == 0))
-        exit(0);
-
-    // The player may play again once the message over the window is
-    // dismissed.
-    watching = 0;
-    gtk_widget_show(main_window);
-    report_early_end(name, watch.wait_status, log_fd, log_path);
-    if (log_fd >= 0)
-        close(log_fd);
-    return 1;
+        return GAME_UNDER_WAY;
+    return GAME_ENDED_AT_ONCE;
 }

@@ -2,14 +2,11 @@
 // directory. The launcher's own settings never keep it from starting: a file
 // that cannot be parsed is moved aside, byte for byte, and the launcher
 // starts afresh as on a first run; where no file can be read or created it
-// runs on default settings held in memory and saves nothing. The player is
-// told what happened once the launcher's window is up.
+// runs on default settings held in memory and saves nothing. What happened
+// is kept as a notice, which the launcher shows once its window is up.
 #include "system/settings_file.h"
 #include "core/i18n.h"
-#include "look/dialogs.h"
 #include "core/join_path.h"
-#include "app/launcher.h"
-#include "vorn_ini_internal.h"
 
 #include <errno.h>
 #include <fcntl.h> // AT_FDCWD
@@ -29,12 +26,11 @@ enum {
     SETTINGS_PATH_SIZE = 4096 + sizeof SETTINGS_FILE_NAME,
     // Room for ".damaged" and a number after it.
     KEPT_PATH_SIZE = SETTINGS_PATH_SIZE + sizeof DAMAGED_SUFFIX + 24,
-    NOTICE_SIZE = 2 * KEPT_PATH_SIZE + 512,
 };
+static_assert(2 * KEPT_PATH_SIZE + 512 <= SETTINGS_NOTICE_SIZE, "two paths and the words fit");
 
-static int settings_in_memory;   // once set, the file on disk is left alone
-static char notice[NOTICE_SIZE]; // what the player has yet to be told
-static int window_is_up;         // from then on the player is told at once
+static int settings_in_memory;            // once set, the file on disk is left alone
+static char notice[SETTINGS_NOTICE_SIZE]; // what the player has yet to be told
 
 /* Adds a paragraph to what the player will be told. */
 static void add_notice(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -55,7 +51,7 @@ static void add_notice(const char *format, ...)
 static IniFile *open_in_memory(void)
 {
     settings_in_memory = 1;
-    return vorn_ini_new_in_memory("", 1);
+    return vorn_creatememinifile(1);
 }
 
 /* Something is at the path that the store could open but would not take:
@@ -154,20 +150,23 @@ static IniFile *recover(const char *path)
     return cannot_save(path);
 }
 
+int settings_file_path(char *buf, size_t size)
+{
+    return join_path(buf, size, vorn_getprefpath(), SETTINGS_FILE_NAME);
+}
+
 IniFile *open_ini_file(void)
 {
     char path[SETTINGS_PATH_SIZE];
     if (settings_in_memory) {
         ini_file = open_in_memory();
-    } else if (!join_path(path, sizeof path, vorn_getprefpath(), SETTINGS_FILE_NAME)) {
+    } else if (!settings_file_path(path, sizeof path)) {
         ini_file = cannot_save(vorn_getprefpath()); // the buffer fits any preference path
     } else {
         ini_file = vorn_openinifile(path);
         if (!ini_file)
             ini_file = recover(path);
     }
-    if (window_is_up)
-        show_settings_notice();
     return ini_file;
 }
 
@@ -178,15 +177,11 @@ int write_settings_file(void)
     return !settings_in_memory && vorn_writeinifile(ini_file, NULL);
 }
 
-void show_settings_notice(void)
+int take_settings_notice(char *text, size_t size)
 {
-    window_is_up = 1;
-    if (notice[0] == '\0')
-        return;
-    // The box turns the main loop, and with it OK and Cancel, which may
-    // have something new to say.
-    char text[NOTICE_SIZE];
-    memcpy(text, notice, sizeof text);
+    if (notice[0] == '\0' || size == 0)
+        return 0;
+    snprintf(text, size, "%s", notice);
     notice[0] = '\0';
-    do_message_box(text);
+    return 1;
 }

@@ -5,20 +5,18 @@
 // the window is drawn at the launcher's scale, and pointer positions are
 // taken back to the table's pixels before any hit test. The keyboard and
 // game controllers reach the buttons through the focus (focus.cpp); the
-// backdrop draws its mark and hands it the keys.
+// backdrop draws its mark, hands it the keys and listens to it.
 #include "window/backdrop.h"
-#include "core/i18n.h"
-#include "system/controller.h"
-#include "look/controller_legend.h"
-#include "window/focus.h"
-#include "app/actions.h"
-#include "look/dialogs.h"
+#include "core/buttons.h"
 #include "core/exit_status.h"
-#include "core/join_path.h"
-#include "app/launcher.h"
+#include "core/i18n.h"
+#include "look/controller_legend.h"
 #include "look/scale.h"
 #include "look/scaled_picture.h"
+#include "look/widgets.h"
+#include "system/controller.h"
 #include "system/xpm_file.h"
+#include "window/focus.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <stdio.h>
@@ -40,40 +38,14 @@ enum {
     BACKDROP_EVENTS = 16374,
 };
 
-// The buttons in action order; each has base + ".xpm", "m.xpm" (pointer
-// over it) and "d.xpm" (pressed), and a tooltip that says what it does.
-static const struct {
-    const char *base;
-    double x, y;
-    int width, height;
-    const char *tooltip;
-} hotspot_layout[HOTSPOT_COUNT] = {
-    {"play", 48, 102, 170, 48, N_("Start the game with the options from the dialog")},
-    {"setup", 48, 153, 170, 48, N_("Open the options dialog")},
-    {"updates", 48, 203, 170, 48, N_("Open the game's product page on the Vorn web site")},
-    {"readme", 341, 102, 170, 48, N_("Open the game's README in the browser")},
-    {"faq", 340, 153, 170, 48, N_("Open the game's page on the Vorn FAQ server")},
-    {"uninstall", 340, 203, 170, 48, N_("Uninstall the game (you are asked twice first)")},
-    {"ombrix", 54, 262, 173, 112, N_("Open the web site of Ombrix, the game's developer")},
-    {"vorn", 251, 310, 57, 57, N_("Open the web site of Vorn, the game's maker")},
-    {"yvrel", 332, 262, 173, 112, N_("Open the web site of Yvrel, the online game service")},
-    {"power", 410, 385, 120, 33, N_("Quit the launcher")},
-};
-
 // The focus mark: a light frame between two dark lines, inside the
 // button's edge, in table pixels; drawn at window pixels at every scale.
 enum { MARK_INSET = 4, MARK_DARK = 1, MARK_LIGHT = 2 };
 static const GdkColor MARK_DARK_COLOUR = {0, 0x1000, 0x0c00, 0x0800};
 static const GdkColor MARK_LIGHT_COLOUR = {0, 0xffff, 0xf4f4, 0xc8c8};
 
-// The order the buttons' pictures are loaded in, which decides which missing
-// file is reported first.
-static const int hotspot_load_order[HOTSPOT_COUNT] = {0, 1, 2, 3, 4, 5, 7, 6, 8, 9};
-
-Hotspot hotspot_table[HOTSPOT_COUNT];
 int anim_frame;
 int light_counter;
-int pixmaps_loaded;
 guint anim_timer;
 
 static GtkWidget *backdrop_widget;
@@ -128,18 +100,18 @@ static void load_backdrop_pixmaps(void)
         anim_frames[i] = read_pixmap_file(name, backdrop, ANIM_X, ANIM_Y);
     }
     static const char *const look_suffix[3] = {".xpm", "m.xpm", "d.xpm"};
-    for (int index : hotspot_load_order) {
-        Hotspot *h = &hotspot_table[index];
+    for (int rank = 0; rank < BUTTON_COUNT; rank++) {
+        const Button &button = button_table[button_loaded(rank)];
+        Hotspot *h = &hotspot_table[button.id];
         for (int look = 0; look < 3; look++) {
-            gchar *name = g_strconcat(hotspot_layout[index].base, look_suffix[look], NULL);
-            h->pixmaps[look] =
-                read_pixmap_file(name, backdrop, hotspot_layout[index].x, hotspot_layout[index].y);
+            gchar *name = g_strconcat(button.pictures, look_suffix[look], NULL);
+            h->pixmaps[look] = read_pixmap_file(name, backdrop, button.rect.x, button.rect.y);
             g_free(name);
         }
-        h->x = hotspot_layout[index].x;
-        h->y = hotspot_layout[index].y;
-        h->width = hotspot_layout[index].width;
-        h->height = hotspot_layout[index].height;
+        h->x = button.rect.x;
+        h->y = button.rect.y;
+        h->width = button.rect.width;
+        h->height = button.rect.height;
         h->state = LOOK_NORMAL;
     }
     g_object_unref(backdrop);
@@ -187,7 +159,7 @@ static void draw_focus_mark(GdkDrawable *drawable, WindowRect at)
 static void draw_hotspot(int index, GdkDrawable *drawable, GdkGC *gc)
 {
     const Hotspot *h = &hotspot_table[index];
-    WindowRect at = table_to_window(h->x, h->y, h->width, h->height);
+    WindowRect at = hotspot_in_window(index);
     gdk_draw_pixmap(drawable, gc, h->pixmaps[h->state], 0, 0, at.x, at.y, at.width, at.height);
     if (focused_button() == index)
         draw_focus_mark(drawable, at);
@@ -199,12 +171,6 @@ static void draw_on_backdrop(GdkGC *gc, GdkPixmap *picture, WindowRect at)
 {
     gdk_draw_pixmap(backdrop_widget->window, gc, picture, 0, 0, at.x, at.y, at.width, at.height);
     gdk_draw_pixmap(backdrop_pixmap, gc, picture, 0, 0, at.x, at.y, at.width, at.height);
-}
-
-/* Edges count as inside; px and py are the table's. */
-static bool is_inside(const Hotspot *h, double px, double py)
-{
-    return h->x <= px && px <= h->x + h->width && h->y <= py && py <= h->y + h->height;
 }
 
 /* The look for a pointer at (px, py): pressed only while button 1 is down
@@ -230,12 +196,9 @@ void update_hotspot(int index, double px, double py)
     g_object_unref(gc);
 }
 
-const char *hotspot_tooltip(int index)
-{
-    return index >= 0 && index < HOTSPOT_COUNT ? _(hotspot_layout[index].tooltip) : NULL;
-}
-
-void show_hotspot(int index, int look)
+/* Gives a button a look and redraws it, with the focus mark when it has
+ * the focus: the focus decides the looks while its mark shows. */
+static void show_hotspot(int index, int look)
 {
     hotspot_table[index].state = look;
     GdkGC *gc = gdk_gc_new(backdrop_widget->window);
@@ -296,13 +259,23 @@ static void enable_tooltips(GtkWidget *widget)
                                                          ~GDK_POINTER_MOTION_HINT_MASK));
 }
 
+/* The hit test of every button for a pointer at (x, y) of the window. */
+static void update_every_hotspot(double x, double y)
+{
+    double px = window_to_table(x), py = window_to_table(y);
+    for (int i = 0; i < BUTTON_COUNT; i++)
+        update_hotspot(i, px, py);
+}
+
 /* ---- handlers ---- */
 
 extern "C" {
 
 void on_backdrop_realize(GtkWidget *widget, gpointer)
 {
+    static const FocusListener drawing = {show_hotspot, NULL, NULL};
     GtkWidget *main_window = _widget("MainWindow");
+    listen_to_focus(&drawing);
     backdrop_widget = widget;
     back_buffer =
         gdk_pixmap_new(widget->window, widget->allocation.width, widget->allocation.height, -1);
@@ -332,7 +305,7 @@ gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *event, gpoi
     int width = widget->allocation.width, height = widget->allocation.height;
     GdkGC *gc = gdk_gc_new(widget->window);
     gdk_draw_pixmap(back_buffer, gc, backdrop_pixmap, 0, 0, 0, 0, width, height);
-    for (int i = 0; i < HOTSPOT_COUNT; i++)
+    for (int i = 0; i < BUTTON_COUNT; i++)
         draw_hotspot(i, back_buffer, gc);
     draw_backdrop_legend(widget, back_buffer, width, height);
     gdk_draw_pixmap(backdrop_widget->window, gc, back_buffer, 0, 0, 0, 0, width, height);
@@ -349,19 +322,15 @@ gboolean on_backdrop_configure_event(GtkWidget *widget, GdkEventConfigure *, gpo
 gboolean on_backdrop_motion_notify_event(GtkWidget *, GdkEventMotion *event, gpointer)
 {
     hide_focus();
-    double x = window_to_table(event->x), y = window_to_table(event->y);
-    for (int i = 0; i < HOTSPOT_COUNT; i++)
-        update_hotspot(i, x, y);
+    update_every_hotspot(event->x, event->y);
     return FALSE;
 }
 
 gboolean on_backdrop_button_press_event(GtkWidget *, GdkEventButton *event, gpointer)
 {
     hide_focus();
-    double x = window_to_table(event->x), y = window_to_table(event->y);
     if (event->button == 1)
-        for (int i = 0; i < HOTSPOT_COUNT; i++)
-            update_hotspot(i, x, y);
+        update_every_hotspot(event->x, event->y);
     return FALSE;
 }
 
@@ -374,12 +343,12 @@ gboolean on_backdrop_button_release_event(GtkWidget *, GdkEventButton *event, gp
         return FALSE;
     double x = window_to_table(event->x), y = window_to_table(event->y);
     int pressed = -1;
-    for (int i = 0; i < HOTSPOT_COUNT; i++) {
+    for (int i = 0; i < BUTTON_COUNT; i++) {
         if (hotspot_table[i].state == LOOK_PRESSED)
             pressed = i;
         update_hotspot(i, x, y);
         if (hotspot_table[i].state == LOOK_POINTER_OVER && pressed == i)
-            run_action((unsigned int)i);
+            press_button(i);
     }
     return FALSE;
 }
@@ -410,16 +379,15 @@ gboolean on_backdrop_query_tooltip(GtkWidget *, gint x, gint y, gboolean keyboar
         index = focused_button();
     } else {
         double px = window_to_table(x), py = window_to_table(y);
-        for (int i = 0; i < HOTSPOT_COUNT && index < 0; i++)
+        for (int i = 0; i < BUTTON_COUNT && index < 0; i++)
             if (is_inside(&hotspot_table[i], px, py))
                 index = i;
     }
     if (index < 0)
         return FALSE;
-    const Hotspot *h = &hotspot_table[index];
-    WindowRect at = table_to_window(h->x, h->y, h->width, h->height);
+    WindowRect at = hotspot_in_window(index);
     GdkRectangle area = {at.x, at.y, at.width, at.height};
-    gtk_tooltip_set_text(tooltip, _(hotspot_layout[index].tooltip));
+    gtk_tooltip_set_text(tooltip, button_tooltip(index));
     gtk_tooltip_set_tip_area(tooltip, &area);
     return TRUE;
 }

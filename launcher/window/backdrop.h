@@ -1,41 +1,35 @@
 // The backdrop that fills the launcher's window: its picture, its ten image
-// buttons (hotspots) with their three looks, the blinking light and the
-// animation. Shared so that the tests can look at the buttons' states.
+// buttons (hotspots.h) with their three looks, the blinking light and the
+// animation. Shared so that the tests can drive the clock.
 #pragma once
+
+#include "window/hotspots.h"
 
 #include <gtk/gtk.h>
 
-enum { HOTSPOT_COUNT = 10, ANIM_FRAME_COUNT = 9 };
-
-// The looks of a hotspot, also its state.
-enum HotspotLook { LOOK_NORMAL = 0, LOOK_POINTER_OVER = 1, LOOK_PRESSED = 2 };
-
-struct Hotspot {
-    GdkPixmap *pixmaps[3]; // by look
-    int state;             // the look shown now
-    double x, y;           // left and top edge, in backdrop pixels
-    int width, height;
-};
+enum { ANIM_FRAME_COUNT = 9 };
 
 extern "C" {
-extern Hotspot hotspot_table[HOTSPOT_COUNT];
-extern int anim_frame;     // the frame the next tick draws
-extern int light_counter;  // ticks of the light's cycle
-extern int pixmaps_loaded; // painting waits for the pictures
+extern int anim_frame;    // the frame the next tick draws
+extern int light_counter; // ticks of the light's cycle
 extern guint anim_timer;
 
 // The hit test and look of one button; px and py in the table's pixels.
 void update_hotspot(int index, double px, double py);
 gboolean animate_backdrop(gpointer data);
+
+// The interface description's handlers on the backdrop drawing area.
+void on_backdrop_realize(GtkWidget *widget, gpointer data);
+gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *event, gpointer data);
+gboolean on_backdrop_configure_event(GtkWidget *widget, GdkEventConfigure *event, gpointer data);
+gboolean on_backdrop_motion_notify_event(GtkWidget *widget, GdkEventMotion *event, gpointer data);
+gboolean on_backdrop_button_press_event(GtkWidget *widget, GdkEventButton *event, gpointer data);
+gboolean on_backdrop_button_release_event(GtkWidget *widget, GdkEventButton *event, gpointer data);
+gboolean on_backdrop_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer data);
+gboolean on_backdrop_key_release_event(GtkWidget *widget, GdkEventKey *event, gpointer data);
+gboolean on_backdrop_query_tooltip(GtkWidget *widget, gint x, gint y, gboolean keyboard_mode,
+                                   GtkTooltip *tooltip, gpointer data);
 }
-
-// What a button does, in a line: its tooltip.
-const char *hotspot_tooltip(int index);
-
-// Gives a button a look and redraws it, with the focus mark when it has
-// the focus (focus.cpp, which decides the looks while its mark shows).
-void show_hotspot(int index, int look);
-
 
 // Sizes the backdrop (and so the window) for the launcher's scale: the
 // interface description gives its size at 1. Before the window is shown.

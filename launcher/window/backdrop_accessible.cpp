@@ -9,21 +9,13 @@
 // its "gail-focus-object") and gives it the focus whenever the backdrop gets
 // the keyboard's.
 #include "window/backdrop_accessible.h"
-#include "core/i18n.h"
-#include "window/backdrop.h"
-#include "window/focus.h"
-#include "app/actions.h"
-#include "look/dialogs.h"
+#include "core/buttons.h"
 #include "look/scale.h"
+#include "window/focus.h"
+#include "window/hotspots.h"
 
 #include <atk/atk.h>
 #include <string.h>
-
-// The buttons' painted labels, in action order; the names stay as they are.
-static const char *const button_names[HOTSPOT_COUNT] = {
-    N_("Play"), N_("Setup"), N_("Updates"), N_("Readme"), N_("FAQ"),
-    N_("Uninstall"), "Ombrix", "Vorn", "Yvrel", N_("Quit"),
-};
 
 static const char BACKDROP_NAME[] = "backdrop"; // its name in the interface description
 static const char CLICK[] = "click";
@@ -32,7 +24,7 @@ static const char FOCUS_OBJECT_KEY[] = "gail-focus-object";
 static GType backdrop_accessible_type; // derived from the module's widget type
 static AtkObjectClass *widget_accessible_class;
 static AtkObject *backdrop_accessible; // the one there is, once asked for
-static AtkObject *button_accessibles[HOTSPOT_COUNT];
+static AtkObject *button_accessibles[BUTTON_COUNT];
 static AtkObject *focused_button_accessible; // the last one said to have the focus
 
 static GtkWidget *accessible_backdrop_widget(void)
@@ -67,14 +59,12 @@ static int button_index(gpointer object)
 
 static const gchar *button_get_name(AtkObject *object)
 {
-    int index = button_index(object);
-    return index >= 0 ? _(button_names[index]) : NULL;
+    return button_name(button_index(object));
 }
 
 static const gchar *button_get_description(AtkObject *object)
 {
-    int index = button_index(object);
-    return index >= 0 ? hotspot_tooltip(index) : NULL;
+    return button_tooltip(button_index(object));
 }
 
 static gint button_get_index_in_parent(AtkObject *object)
@@ -132,8 +122,7 @@ static void button_get_extents(AtkComponent *component, gint *x, gint *y, gint *
     int index = button_index(component);
     if (!widget || !widget->window || index < 0 || !pixmaps_loaded)
         return;
-    const Hotspot *h = &hotspot_table[index];
-    WindowRect at = table_to_window(h->x, h->y, h->width, h->height);
+    WindowRect at = hotspot_in_window(index);
     *x = at.x;
     *y = at.y;
     *width = at.width;
@@ -156,11 +145,12 @@ static void button_accessible_component_init(AtkComponentIface *iface)
     iface->get_extents = button_get_extents;
 }
 
-/* The click runs once the assistive technology has had its answer: an
- * action may wait for the player in a message box, or end the launcher. */
+/* The click runs once the assistive technology has had its answer: what
+ * the button does may wait for the player in a message box, or end the
+ * launcher. */
 static gboolean click_later(gpointer data)
 {
-    run_action((unsigned int)GPOINTER_TO_INT(data));
+    press_button(GPOINTER_TO_INT(data));
     return FALSE;
 }
 
@@ -193,7 +183,7 @@ static void button_accessible_action_init(AtkActionIface *iface)
 
 static AtkObject *button_accessible(int index)
 {
-    if (index < 0 || index >= HOTSPOT_COUNT)
+    if (index < 0 || index >= BUTTON_COUNT)
         return NULL;
     if (!button_accessibles[index]) {
         auto *button = (ButtonAccessible *)g_object_new(button_accessible_get_type(), NULL);
@@ -210,7 +200,7 @@ static AtkObject *button_accessible(int index)
 
 static gint backdrop_get_n_children(AtkObject *)
 {
-    return HOTSPOT_COUNT;
+    return BUTTON_COUNT;
 }
 
 static AtkObject *backdrop_ref_child(AtkObject *, gint i)
@@ -247,6 +237,21 @@ static void backdrop_class_init(gpointer klass, gpointer)
     object_class->initialize = backdrop_initialize;
     object_class->get_n_children = backdrop_get_n_children;
     object_class->ref_child = backdrop_ref_child;
+}
+
+/* The keyboard's focus went to another button: the accessible focus goes
+ * there too, so that a screen reader says the button. */
+static void focus_moved(void)
+{
+    GtkWidget *widget = accessible_backdrop_widget();
+    if (!widget || !GTK_WIDGET_HAS_FOCUS(widget))
+        return;
+    AtkObject *now = button_accessible(focus_holder());
+    if (focused_button_accessible && focused_button_accessible != now)
+        atk_object_notify_state_change(focused_button_accessible, ATK_STATE_FOCUSED, FALSE);
+    focused_button_accessible = now;
+    atk_focus_tracker_notify(now);
+    atk_object_notify_state_change(now, ATK_STATE_FOCUSED, TRUE);
 }
 
 /* ---- the factory ---- */
@@ -307,17 +312,6 @@ void install_backdrop_accessible(void)
     backdrop_accessible_type =
         g_type_register_static(widget_type, "TharnaxBackdropAccessible", &info, (GTypeFlags)0);
     atk_registry_set_factory_type(registry, GTK_TYPE_DRAWING_AREA, backdrop_factory_get_type());
-}
-
-void backdrop_accessible_focus_moved(void)
-{
-    GtkWidget *widget = accessible_backdrop_widget();
-    if (!widget || !GTK_WIDGET_HAS_FOCUS(widget))
-        return;
-    AtkObject *now = button_accessible(focus_holder());
-    if (focused_button_accessible && focused_button_accessible != now)
-        atk_object_notify_state_change(focused_button_accessible, ATK_STATE_FOCUSED, FALSE);
-    focused_button_accessible = now;
-    atk_focus_tracker_notify(now);
-    atk_object_notify_state_change(now, ATK_STATE_FOCUSED, TRUE);
+    static const FocusListener screen_reader = {NULL, focus_moved, NULL};
+    listen_to_focus(&screen_reader);
 }

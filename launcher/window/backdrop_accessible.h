@@ -7,10 +7,7 @@
 // GTK+'s accessibility module nothing is set up at all.
 #pragma once
 
-// Makes the backdrop's accessible object the one that knows the buttons.
-// Before anything asks for it: before the interface is built.
+// Makes the backdrop's accessible object the one that knows the buttons, and
+// has it follow the focus. Before anything asks for it: before the
+// interface is built.
 void install_backdrop_accessible(void);
-
-// The keyboard's focus went to another button: moves the accessible focus
-// there, so that a screen reader says the button.
-void backdrop_accessible_focus_moved(void);

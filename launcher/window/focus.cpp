@@ -1,17 +1,51 @@
 // The focus over the backdrop's buttons: where it is, whether its mark
 // shows, and a press held on it. The looks it gives are drawn by the
-// backdrop, which asks focused_button() where the mark goes.
+// backdrop, which asks focused_button() where the mark goes; the nearest
+// button in a direction comes from the buttons' table (button_moves.h).
 #include "window/focus.h"
-#include "window/backdrop.h"
-#include "app/actions.h"
-#include "window/backdrop_accessible.h"
-#include "window/focus_tooltip.h"
+#include "core/button_moves.h"
+#include "window/hotspots.h"
 
 #include <gdk/gdkkeysyms.h>
+
+enum { MAX_FOCUS_LISTENERS = 4 };
 
 static int focus_index; // Play until the player moves the focus
 static bool mark_shown; // a navigation key or the controller came last
 static bool press_held; // Return, Space or A is down on the focused button
+
+static const FocusListener *listeners[MAX_FOCUS_LISTENERS];
+static int listener_count;
+
+void listen_to_focus(const FocusListener *listener)
+{
+    for (int i = 0; i < listener_count; i++)
+        if (listeners[i] == listener)
+            return;
+    if (listener_count < MAX_FOCUS_LISTENERS)
+        listeners[listener_count++] = listener;
+}
+
+static void show_look(int index, int look)
+{
+    for (int i = 0; i < listener_count; i++)
+        if (listeners[i]->show_look)
+            listeners[i]->show_look(index, look);
+}
+
+static void tell_moved(void)
+{
+    for (int i = 0; i < listener_count; i++)
+        if (listeners[i]->moved)
+            listeners[i]->moved();
+}
+
+static void tell_rests(int index)
+{
+    for (int i = 0; i < listener_count; i++)
+        if (listeners[i]->rests)
+            listeners[i]->rests(index);
+}
 
 int focused_button(void)
 {
@@ -28,15 +62,15 @@ int focus_holder(void)
  * button even when its look stays, for its mark. */
 static void show_focus_looks(void)
 {
-    for (int i = 0; i < HOTSPOT_COUNT; i++) {
+    for (int i = 0; i < BUTTON_COUNT; i++) {
         int look = LOOK_NORMAL;
         if (i == focus_index)
             look = press_held ? LOOK_PRESSED : LOOK_POINTER_OVER;
         if (i == focus_index || hotspot_table[i].state != look)
-            show_hotspot(i, look);
+            show_look(i, look);
     }
     if (!press_held)
-        rest_focus_tooltip(focus_index);
+        tell_rests(focus_index);
 }
 
 /* Shows the mark where the focus is; false when it showed already. */
@@ -48,54 +82,6 @@ static bool show_mark(void)
     press_held = false;
     show_focus_looks();
     return true;
-}
-
-/* ---- the nearest button in a direction ---- */
-
-struct Span {
-    double low, high;
-};
-
-/* How far span b lies from span a: 0 when they overlap or touch. */
-static double gap_between(Span a, Span b)
-{
-    if (b.low > a.high)
-        return b.low - a.high;
-    if (a.low > b.high)
-        return a.low - b.high;
-    return 0;
-}
-
-int button_for_move(int from, FocusMove move)
-{
-    if (from < 0 || from >= HOTSPOT_COUNT)
-        return -1;
-    if (move == FOCUS_NEXT)
-        return (from + 1) % HOTSPOT_COUNT;
-    if (move == FOCUS_PREVIOUS)
-        return (from + HOTSPOT_COUNT - 1) % HOTSPOT_COUNT;
-    const Hotspot &a = hotspot_table[from];
-    int best = -1;
-    double best_score = 0;
-    for (int i = 0; i < HOTSPOT_COUNT; i++) {
-        const Hotspot &b = hotspot_table[i];
-        Span ax = {a.x, a.x + a.width}, ay = {a.y, a.y + a.height};
-        Span bx = {b.x, b.x + b.width}, by = {b.y, b.y + b.height};
-        double ahead, sideways;
-        switch (move) {
-        case FOCUS_LEFT: ahead = ax.low - bx.high, sideways = gap_between(ay, by); break;
-        case FOCUS_RIGHT: ahead = bx.low - ax.high, sideways = gap_between(ay, by); break;
-        case FOCUS_UP: ahead = ay.low - by.high, sideways = gap_between(ax, bx); break;
-        case FOCUS_DOWN: ahead = by.low - ay.high, sideways = gap_between(ax, bx); break;
-        default: return -1;
-        }
-        if (i == from || ahead < 0)
-            continue;
-        double score = ahead + 2 * sideways;
-        if (best < 0 || score < best_score)
-            best = i, best_score = score;
-    }
-    return best;
 }
 
 /* ---- moves and presses ---- */
@@ -110,8 +96,8 @@ void move_focus(FocusMove move)
     int from = focus_index;
     focus_index = to;
     press_held = false;
-    backdrop_accessible_focus_moved();
-    show_hotspot(from, LOOK_NORMAL); // without its mark
+    tell_moved();
+    show_look(from, LOOK_NORMAL); // without its mark
     show_focus_looks();
 }
 
@@ -120,18 +106,18 @@ void press_focused_button(void)
     if (!pixmaps_loaded || show_mark() || press_held)
         return;
     press_held = true;
-    hide_focus_tooltip();
-    show_hotspot(focus_index, LOOK_PRESSED);
+    tell_rests(-1);
+    show_look(focus_index, LOOK_PRESSED);
 }
 
-/* As a click: the button looks pointed at again, then its action runs. */
+/* As a click: the button looks pointed at again, then it is pressed. */
 void release_focused_button(void)
 {
     if (!mark_shown || !press_held)
         return;
     press_held = false;
-    show_hotspot(focus_index, LOOK_POINTER_OVER);
-    run_action((unsigned int)focus_index);
+    show_look(focus_index, LOOK_POINTER_OVER);
+    press_button(focus_index);
 }
 
 void cancel_focus_press(void)
@@ -139,7 +125,7 @@ void cancel_focus_press(void)
     if (!mark_shown || !press_held)
         return;
     press_held = false;
-    show_hotspot(focus_index, LOOK_POINTER_OVER);
+    show_look(focus_index, LOOK_POINTER_OVER);
 }
 
 void hide_focus(void)
@@ -148,9 +134,9 @@ void hide_focus(void)
         return;
     mark_shown = false;
     press_held = false;
-    hide_focus_tooltip();
+    tell_rests(-1);
     // Its look stays until the pointer's hit test gives it another.
-    show_hotspot(focus_index, hotspot_table[focus_index].state);
+    show_look(focus_index, hotspot_table[focus_index].state);
 }
 
 /* ---- keys ---- */

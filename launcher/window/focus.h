@@ -2,23 +2,31 @@
 // controller moves too. One button holds the focus, Play at first; its mark
 // shows from the first navigation key until the pointer takes over again.
 // The focused button shows its pointer-over look, and its pressed look while
-// Return, Space or the controller's A is held; letting go runs its action,
-// as a click does.
+// Return, Space or the controller's A is held; letting go presses the
+// button, as a click does.
+//
+// The focus draws nothing itself: it tells its listeners (the backdrop, its
+// accessible object, the focused button's tooltip), which register here.
 #pragma once
+
+#include "core/focus_move.h"
 
 #include <glib.h>
 
-// A move of the focus. Tab and Shift+Tab go through the buttons in action
-// order and wrap around; the arrows go to the nearest button on that side.
-enum FocusMove {
-    FOCUS_NONE = -1,
-    FOCUS_LEFT,
-    FOCUS_RIGHT,
-    FOCUS_UP,
-    FOCUS_DOWN,
-    FOCUS_NEXT,
-    FOCUS_PREVIOUS,
+// What the focus tells those who show it. Each member may be null.
+struct FocusListener {
+    // Button index now shows look (a HotspotLook), with the focus mark
+    // where focused_button() says.
+    void (*show_look)(int index, int look);
+    // The focus went to another button: focus_holder().
+    void (*moved)(void);
+    // The mark has come to rest on button index; -1: it rests nowhere (it
+    // went, or the button is held down).
+    void (*rests)(int index);
 };
+
+// Adds a listener, which must outlive the launcher; once is enough.
+void listen_to_focus(const FocusListener *listener);
 
 // The button whose focus mark shows, or -1 while the pointer has the looks.
 int focused_button(void);
@@ -33,7 +41,7 @@ void move_focus(FocusMove move);
 // only shows it; a press held down (key repeat) is one press.
 void press_focused_button(void);
 void release_focused_button(void);
-// Lets go of a held press without running the action.
+// Lets go of a held press without pressing the button.
 void cancel_focus_press(void);
 
 // The pointer takes over: the mark goes, the looks follow the pointer.
@@ -43,10 +51,3 @@ void hide_focus(void);
 // keypad's too, without Ctrl or Alt. TRUE when the key was handled here.
 gboolean focus_key_press(guint keyval, guint modifiers);
 gboolean focus_key_release(guint keyval);
-
-// The button that a move from button from reaches, or -1 when none lies
-// that way. An arrow's candidates start beyond the focused button's edge on
-// that side; the nearest is the one with the smallest gap that way plus
-// twice the gap sideways (none where the two overlap), the first in action
-// order on a tie.
-int button_for_move(int from, FocusMove move);

@@ -3,10 +3,11 @@
 // looks like the toolkit's: the same widget name, the theme's "tooltip"
 // box and a label.
 #include "window/focus_tooltip.h"
-#include "window/backdrop.h"
-#include "window/focus.h"
-#include "look/dialogs.h"
+#include "core/buttons.h"
 #include "look/scale.h"
+#include "look/widgets.h"
+#include "window/focus.h"
+#include "window/hotspots.h"
 
 #include <gtk/gtk.h>
 
@@ -47,8 +48,7 @@ static void create_tooltip_window(void)
 static void place_tooltip(int index)
 {
     GtkWidget *area = gtk_bin_get_child(GTK_BIN(_widget("MainWindow")));
-    const Hotspot &h = hotspot_table[index];
-    WindowRect at = table_to_window(h.x, h.y, h.width, h.height);
+    WindowRect at = hotspot_in_window(index);
     int origin_x, origin_y;
     gdk_window_get_origin(area->window, &origin_x, &origin_y);
     GtkRequisition size;
@@ -76,7 +76,7 @@ static gboolean show_tooltip(gpointer)
         return FALSE;
     if (!tip_window)
         create_tooltip_window();
-    gtk_label_set_text(GTK_LABEL(tip_label), hotspot_tooltip(tip_button));
+    gtk_label_set_text(GTK_LABEL(tip_label), button_tooltip(tip_button));
     gtk_window_set_screen(GTK_WINDOW(tip_window), gtk_widget_get_screen(main_window));
     place_tooltip(tip_button);
     gtk_widget_show(tip_window);
@@ -93,7 +93,8 @@ void hide_focus_tooltip(void)
         gtk_widget_hide(tip_window);
 }
 
-void rest_focus_tooltip(int index)
+/* The focus now rests on button index (-1: on none). */
+static void rest_focus_tooltip(int index)
 {
     hide_focus_tooltip();
     gboolean enabled = TRUE;
@@ -104,4 +105,10 @@ void rest_focus_tooltip(int index)
         return;
     tip_button = index;
     tip_timer = g_timeout_add((guint)delay, show_tooltip, NULL);
+}
+
+void install_focus_tooltip(void)
+{
+    static const FocusListener tooltip = {NULL, NULL, rest_focus_tooltip};
+    listen_to_focus(&tooltip);
 }

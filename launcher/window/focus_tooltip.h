@@ -3,8 +3,9 @@
 // button's tooltip shows at the button, as the pointer's would.
 #pragma once
 
-// The focus now rests on button index (-1: the mark is hidden): any tooltip
-// shown goes, and the button's comes after the delay.
-void rest_focus_tooltip(int index);
+// Has the tooltip follow the focus: when it rests on a button, any tooltip
+// shown goes and the button's comes after the delay.
+void install_focus_tooltip(void);
+
 // Hides the tooltip and forgets the wait.
 void hide_focus_tooltip(void);

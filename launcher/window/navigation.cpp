@@ -1,13 +1,15 @@
 // The controller's moves and presses, routed to the window that takes them.
 #include "window/navigation.h"
-#include "app/actions.h"
+#include "core/buttons.h"
 #include "look/dialogs.h"
-#include "app/launcher.h"
+#include "look/widgets.h"
 #include "options/onscreen_keyboard.h"
+#include "window/focus.h"
+#include "window/hotspots.h"
 
 static GtkWidget *shown_window(const char *name)
 {
-    GtkWidget *window = xml_obj ? glade_xml_get_widget(xml_obj, name) : NULL;
+    GtkWidget *window = find_widget(name);
     return window && GTK_WIDGET_VISIBLE(window) ? window : NULL;
 }
 
@@ -122,7 +124,7 @@ void navigate_start(void)
         gtk_button_clicked(GTK_BUTTON(_widget("opts_ok")));
     } else if (!dialog && main_window_shown()) {
         cancel_focus_press();
-        run_action(0);
+        press_button(START_BUTTON);
     }
 }
 
@@ -131,7 +133,7 @@ void navigate_select(void)
 {
     if (!controlled_dialog() && main_window_shown()) {
         cancel_focus_press();
-        run_action(1);
+        press_button(BACK_BUTTON);
     }
 }
 

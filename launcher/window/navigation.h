@@ -4,7 +4,8 @@
 // while that shows.
 //
 // In the main window it moves the buttons' focus (focus.h) and presses the
-// focused button; Start plays and Back opens Setup. In a dialog, up and
+// focused button; Start and Back press the buttons the table names for them
+// (Play, Setup). In a dialog, up and
 // down move the toolkit's focus as Tab and Shift+Tab do; left and right
 // change a focused spin button's value or a radio pair's choice, and
 // otherwise move the focus sideways; the press activates the focused widget
@@ -13,7 +14,7 @@
 // dialog with its default answer; Start presses the options dialog's OK.
 #pragma once
 
-#include "window/focus.h"
+#include "core/focus_move.h"
 
 // A move up, down, left or right. repeats counts the moves of the same hold
 // before this one: a spin button held on speeds up to its page step.

@@ -3,8 +3,7 @@
 #include "window/backdrop.h"
 #include "look/dialogs.h"
 #include "core/game_location.h"
-#include "app/startup.h"
-#include "app/launcher.h"
+#include "look/widgets.h"
 #include "look/scale.h"
 
 #include <gtest/gtest.h>

@@ -4,13 +4,15 @@
 //
 // PATH holds only the sandbox and a directory with sh, so that what is found
 // (or missing) does not depend on the programs of the machine.
+#include "app/play.h"
+#include "app/startup.h"
 #include "window/backdrop.h"
 #include "app/actions.h"
 #include "look/dialogs.h"
 #include "core/game_location.h"
 #include "system/game_run.h"
 #include "options/options.h"
-#include "app/launcher.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 #include "core/web_addresses.h"
 

@@ -10,7 +10,7 @@
 #include "window/focus.h"
 #include "look/dialogs.h"
 #include "app/actions.h"
-#include "app/launcher.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 #include "options/onscreen_keyboard.h"
 

@@ -2,7 +2,7 @@
 // private X server, driven with keys and clicks through xdotool, at scales
 // 1, 2 and 3. The screen holds the window at 3.
 #include "look/dialogs.h"
-#include "app/launcher.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 #include "look/scale.h"
 

@@ -2,7 +2,7 @@
 // the player while the dialog waits. Each test runs in a child process with
 // its own X connection.
 #include "look/dialogs.h"
-#include "app/launcher.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // driven only by pointer and key events, with stub programs recording what
 // they are started with.
 #include "look/dialogs.h"
-#include "app/launcher.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,11 @@
 // driven with real key events (xdotool): the focus's moves, Return and
 // Space, the pointer taking the looks back, the focus mark at each scale,
 // and the buttons' tooltips.
+#include "core/button_moves.h"
 #include "window/backdrop.h"
 #include "window/focus.h"
 #include "look/dialogs.h"
-#include "app/launcher.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 #include "look/scale.h"
 
@@ -140,7 +141,7 @@ TEST(Focus, ArrowsLeadToTheNearestButtonThatWay)
     ChildResult r = run_in_child(
         [] {
             show_launcher();
-            for (int from = 0; from < HOTSPOT_COUNT; from++) {
+            for (int from = 0; from < BUTTON_COUNT; from++) {
                 printf("%d:", from);
                 for (FocusMove move : {FOCUS_LEFT, FOCUS_RIGHT, FOCUS_UP, FOCUS_DOWN}) {
                     int to = button_for_move(from, move);

@@ -2,7 +2,7 @@
 // hotspot table and back, which picture set it draws, and the dialogs'
 // text following it.
 #include "look/dialogs.h"
-#include "app/launcher.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 #include "look/scale.h"
 
