@@ -7,7 +7,7 @@
 #include <iterator>
 
 // tools/make-pixmaps reads the pictures' names and rectangles from these
-// rows: each stays on a line of its own, as it is written here.
+// rows, which therefore begin with the id, the pictures and the rectangle.
 constexpr Button button_table[] = {
     // id, pictures, rectangle, tooltip, name, action, page, load rank
     {BUTTON_PLAY, "play", {48, 102, 170, 48}, N_("Start the game with the options from the dialog"),

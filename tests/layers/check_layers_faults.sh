@@ -98,7 +98,8 @@ tree
 printf 'int window_fn(void);\nint up(void) { return window_fn(); }\n' \
     >> "$work/src/launcher/core/paths.cpp"
 archives
-expect "a call into a higher layer" "launcher/core/paths calls window_fn() of launcher/window/view" \
+expect "a call into a higher layer" \
+    "launcher/core/paths calls window_fn() of launcher/window/view" \
     "$work/liblauncher.a" "$work/libvorn.a"
 
 tree
