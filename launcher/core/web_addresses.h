@@ -1,5 +1,7 @@
 // The web pages behind the backdrop's buttons: four hosts and the five
-// addresses made from them, all here and nowhere else.
+// addresses made from them, which the buttons' table gives its rows. The
+// maker's two hosts are the support library's as well, in its usage text and
+// crash report, behind its public header: a test keeps the two alike.
 #pragma once
 
 // The hosts, without a trailing "/": each path below brings its own.
