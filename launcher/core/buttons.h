@@ -45,7 +45,7 @@ struct Button {
     const char *tooltip; // what it does, in a line (translated where shown)
     const char *name;    // its painted label, as a screen reader says it
     ButtonAction action;
-    const char *page; // the web page of ACTION_OPEN_PAGE, else null
+    const char *page = nullptr; // the web page of ACTION_OPEN_PAGE
     // Its place in the order the pictures are loaded, which decides which
     // missing picture is reported first.
     int load_rank;

@@ -49,9 +49,10 @@ static int search_path(const char *program, PathSearch how, char *found)
             memcpy(dir, element, length);
             dir[length] = '\0';
             // An empty element is the current directory, for the shell.
-            fits = length == 0 && how == LIKE_THE_SHELL
-                       ? snprintf(candidate, sizeof candidate, "%s", program) < (int)sizeof candidate
-                       : join_path(candidate, sizeof candidate, dir, program);
+            fits =
+                length == 0 && how == LIKE_THE_SHELL
+                    ? snprintf(candidate, sizeof candidate, "%s", program) < (int)sizeof candidate
+                    : join_path(candidate, sizeof candidate, dir, program);
         }
         if (fits && test_exec_file(candidate)) {
             memcpy(found, candidate, sizeof candidate);

@@ -101,8 +101,8 @@ static int lay_out_legend(GtkWidget *widget, cairo_t *cr, const LegendItem *item
         if (cr)
             draw_button_place(cr, items[i].button, x, y, line, ink);
         x += line + em * 0.3;
-        char *markup =
-            g_markup_printf_escaped("<b>%s</b> %s", pad_button_name(items[i].button), _(items[i].action));
+        char *markup = g_markup_printf_escaped("<b>%s</b> %s", pad_button_name(items[i].button),
+                                               _(items[i].action));
         pango_layout_set_markup(layout, markup, -1);
         g_free(markup);
         int w, h;

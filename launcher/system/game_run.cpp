@@ -263,8 +263,7 @@ int start_game(const char *command, const char *name, GameRun *run)
     run->log_fd = create_log(run->log_path, sizeof run->log_path);
     // Without a log, standard output goes to standard error as well. GLib
     // wants a descriptor of its own for that, not 2 itself.
-    int output_fd =
-        run->log_fd >= 0 ? run->log_fd : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    int output_fd = run->log_fd >= 0 ? run->log_fd : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
 
     char shell[] = "/bin/sh", option[] = "-c";
     char *argv[] = {shell, option, line, NULL};

@@ -16,15 +16,15 @@ enum {
 // A game being started.
 struct GameRun {
     int pid;
-    int log_fd;                          // -1: its output goes to standard error
-    char log_path[GAME_LOG_PATH_SIZE];   // "" without a log
-    int wait_status;                     // how it ended, as waitpid says
+    int log_fd;                        // -1: its output goes to standard error
+    char log_path[GAME_LOG_PATH_SIZE]; // "" without a log
+    int wait_status;                   // how it ended, as waitpid says
 };
 
 // How its first seconds went.
 enum GameStart {
-    GAME_UNDER_WAY,      // still running after the watch, or ended with status 0
-    GAME_ENDED_AT_ONCE,  // ended with a failure within the watch
+    GAME_UNDER_WAY,     // still running after the watch, or ended with status 0
+    GAME_ENDED_AT_ONCE, // ended with a failure within the watch
 };
 
 // Runs command (one shell line) with /bin/sh -c as a child of the launcher in

@@ -104,7 +104,7 @@ void save(GdkPixbuf *shot, const std::string &name)
 }
 
 const char *const kBases[BUTTON_COUNT] = {"play",      "setup",  "updates", "readme", "faq",
-                                           "uninstall", "ombrix", "vorn",    "yvrel",  "power"};
+                                          "uninstall", "ombrix", "vorn",    "yvrel",  "power"};
 
 } // namespace
 
