@@ -180,6 +180,11 @@ IniFile    *vorn_createinifile(const char *path);
  * in memory; null when it cannot be created, also when a link, a pipe, a
  * device or a directory stands at the name. Close it with vorn_closeinifile. */
 IniFile    *vorn_createinifile_internal(const char *path, int no_sections);
+/* An empty file that lives only in memory: nothing is read or created on
+ * disk. It has no path of its own, so vorn_writeinifile writes it only to a
+ * path it is given. no_sections as for vorn_openinifile_internal. Null when
+ * memory runs out. Close it with vorn_closeinifile. */
+IniFile    *vorn_creatememinifile(int no_sections);
 /* vorn_openinifile_internal(path, 0). */
 IniFile    *vorn_openinifile(const char *path);
 /* Reads and parses the file. A missing file is created empty, except in

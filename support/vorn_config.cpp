@@ -1,7 +1,6 @@
 /* The library's start-up, the process-wide configuration of key/value pairs
  * (from the userprofile.txt files and the command line), the registered
- * command-line options with their parser and usage text, and the small
- * identity facts that belong with them (the demo flag and the processor). */
+ * command-line options with their parser and usage text. */
 #include "vorn.h"
 #include "vorn_index.h"
 #include "vorn_ini_internal.h"
@@ -51,18 +50,6 @@ static int takes_optional_argument[OPTION_SLOTS];
 static const char *option_description[OPTION_SLOTS];
 static int option_count;
 static char **remaining_arguments;
-
-int vorn_demo = 0;
-
-void vorn_isdemo(int flag)
-{
-    vorn_demo = flag;
-}
-
-const char *vorn_getarch(void)
-{
-    return "x86";
-}
 
 /* ---- the configuration list ---- */
 

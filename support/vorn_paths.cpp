@@ -1,4 +1,5 @@
-/* The game's identity, its data, preference and CD-ROM directories, file
+/* The game's identity (its name, version and description, the demo flag and
+ * the processor family), its data, preference and CD-ROM directories, file
  * names inside them, mount points, free space, path splitting and the
  * root-privilege holds. Everything here is process-wide and set up once at
  * start-up; the getters only hand out the stored text, so that the crash
@@ -36,7 +37,19 @@ static int (*cd_prompt)(const char *file);
 static int prompt_in_progress;
 static int root_holds;
 
+int vorn_demo = 0;
+
 /* ---- identity ---- */
+
+void vorn_isdemo(int flag)
+{
+    vorn_demo = flag;
+}
+
+const char *vorn_getarch(void)
+{
+    return "x86";
+}
 
 void vorn_setgamename(const char *name, const char *version, const char *description)
 {

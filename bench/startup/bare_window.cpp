@@ -8,7 +8,7 @@
 // reads its pictures, which is the floor for the launcher's way.
 //   bench_bare_window DATA_DIR [1|2] [--launcher-reader]
 // DATA_DIR holds tharnaxlaunch.glade and pixmaps/, as beside the launcher.
-#include "xpm_file.h"
+#include "system/xpm_file.h"
 
 #include <glade/glade.h>
 #include <gtk/gtk.h>

@@ -3,8 +3,8 @@
 // controller is plugged in, and the launcher finds it as it finds a real
 // one. For the idle benchmark only: a virtual controller can only be
 // plugged into the process that reads it.
-#include "controller.h"
-#include "startup.h"
+#include "system/controller.h"
+#include "app/startup.h"
 
 #include <SDL.h>
 #include <gtk/gtk.h>

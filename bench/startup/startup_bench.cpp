@@ -11,6 +11,8 @@
 // fresh HOME holds a copy of that file as the launcher's settings file. The
 // idle CPU is measured with no game controller and, given the launcher built
 // with a virtual one (bench_launcher_with_controller), with one connected.
+// With --compare, another build of the launcher (the code before a change,
+// say) is started in turn with the others and set against the launcher.
 #include "proc_usage.h"
 #include "x_watch.h"
 #include "xpm_pixel.h"
@@ -47,6 +49,7 @@ struct Options {
     const char *launcher;
     const char *bare;
     const char *launcher_with_controller;
+    const char *compare;  // another build of the launcher, or none
     const char *settings; // copied into each fresh HOME as the settings file, or none
     char data_dir[PATH_SIZE];
     int runs;
@@ -66,7 +69,7 @@ struct Subject {
     int done;
 };
 
-static Options options = {NULL, NULL, NULL, NULL, "", 20, 10, 1000, 1, "1"};
+static Options options = {NULL, NULL, NULL, NULL, NULL, "", 20, 10, 1000, 1, "1"};
 static Display *display;
 static char work_dir[PATH_SIZE];    // stub game, the runs' HOME, the programs' output
 static char home_dir[PATH_SIZE];    // work_dir/home, made anew for every start
@@ -137,14 +140,15 @@ static void usage(void)
     fprintf(stderr,
             "usage: bench_startup --launcher PATH --bare PATH [--data DIR] [--runs N]\n"
             "                     [--idle SECONDS] [--poll-us MICROSECONDS] [--scale 1|2]\n"
-            "                     [--with-controller PATH] [--settings FILE]\n"
+            "                     [--with-controller PATH] [--settings FILE] [--compare PATH]\n"
             "  --data defaults to the launcher's directory (tharnaxlaunch.glade, pixmaps/)\n"
             "  --runs is the number of timed starts of each program (default 20),\n"
             "  --idle the launcher's measured idle time (default 10), --poll-us the\n"
             "  pause between two looks at the screen (default 1000), --scale the\n"
             "  scale both programs draw at (default 1), --with-controller the launcher\n"
             "  built with a virtual game controller, for its idle CPU with one,\n"
-            "  --settings a settings file that each start of the launcher finds in its home\n");
+            "  --settings a settings file that each start of the launcher finds in its home,\n"
+            "  --compare another build of the launcher, started in turn with the others\n");
     exit(2);
 }
 
@@ -183,6 +187,8 @@ static void parse_options(int argc, char **argv)
             options.scale = (int)parse_number(value, 1, 2);
         else if (strcmp(name, "--settings") == 0)
             options.settings = value;
+        else if (strcmp(name, "--compare") == 0)
+            options.compare = value;
         else
             usage();
     }
@@ -392,19 +398,20 @@ static void print_ratio_row(const char *label, const Subject *launcher, const Su
 
 // The bare program is the peer of record. The same program reading its
 // picture the launcher's way is the floor of that way: the launcher against
-// it shows what its other 41 pictures and its own work add.
-static void measure_starts(Subject *launcher, Subject *bare, Subject *bare_ours)
+// it shows what its other 41 pictures and its own work add. The other build
+// (or none) goes in turn with them.
+static void measure_starts(Subject *launcher, Subject *bare, Subject *bare_ours, Subject *other)
 {
+    Subject *const subjects[] = {launcher, other, bare, bare_ours};
     // One untimed start of each first, so that all find the libraries and
     // pictures in the page cache.
-    time_one_start(launcher, false);
-    time_one_start(bare, false);
-    time_one_start(bare_ours, false);
-    for (int i = 0; i < options.runs; i++) {
-        time_one_start(launcher, true);
-        time_one_start(bare, true);
-        time_one_start(bare_ours, true);
-    }
+    for (Subject *subject : subjects)
+        if (subject)
+            time_one_start(subject, false);
+    for (int i = 0; i < options.runs; i++)
+        for (Subject *subject : subjects)
+            if (subject)
+                time_one_start(subject, true);
     printf(
         "Scale %d: start to painted window, %d starts of each, alternating (poll every %ld us);\n"
         "aim: the launcher at most %.2f times the bare program\n",
@@ -412,10 +419,14 @@ static void measure_starts(Subject *launcher, Subject *bare, Subject *bare_ours)
     printf("  %-20s %11s %6s %6s  %-13s %11s %11s\n", "program", "median", "min", "max",
            "quartiles", "CPU median", "peak RSS");
     print_start_row(launcher);
+    if (other)
+        print_start_row(other);
     print_start_row(bare);
     print_start_row(bare_ours);
     print_ratio_row("ratio to bare", launcher, bare);
     print_ratio_row("ratio to our reader", launcher, bare_ours);
+    if (other)
+        print_ratio_row("ratio to the other", launcher, other);
 }
 
 // CPU time of a process at one moment, both ways the kernel counts it.
@@ -537,7 +548,10 @@ int main(int argc, char **argv)
     bare_ours.argv[2] = options.scale_text;
     bare_ours.argv[3] = "--launcher-reader";
 
-    measure_starts(&launcher, &bare, &bare_ours);
+    static Subject other;
+    other.label = "the other build";
+    other.argv[0] = options.compare;
+    measure_starts(&launcher, &bare, &bare_ours, options.compare ? &other : NULL);
     measure_idle(&launcher, NULL);
     if (options.launcher_with_controller) {
         static Subject with_controller;

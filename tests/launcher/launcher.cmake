@@ -7,7 +7,7 @@
 # Test helpers; they bring the whole launcher and library archives with them.
 add_library(launcher_test_common STATIC launcher/launcher_test_util.cpp)
 target_link_libraries(launcher_test_common PUBLIC test_common
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,launcher_core>")
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,launcher_lib>")
 target_include_directories(launcher_test_common PUBLIC launcher)
 target_compile_definitions(launcher_test_common PRIVATE SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     X_DELETE_WINDOW="$<TARGET_FILE:x_delete_window>")
@@ -62,7 +62,7 @@ tharnax_add_launcher_test(test_settings_file SOURCES launcher/test_settings_file
 
 # --- Settings, command lines and the options dialog.
 tharnax_add_test(test_launch_settings SOURCES launcher/test_launch_settings.cpp
-    LIBS launcher_plain LABELS launcher)
+    LIBS launcher_core LABELS launcher)
 tharnax_add_launcher_test(test_options SOURCES launcher/test_options.cpp X11)
 tharnax_add_launcher_test(test_shell_word SOURCES launcher/test_shell_word.cpp)
 

@@ -1,11 +1,10 @@
 #include "launcher_test_util.h"
-#include "startup.h"
-#include "backdrop.h"
-#include "dialogs.h"
-#include "game_location.h"
-#include "startup.h"
-#include "launcher.h"
-#include "scale.h"
+#include "app/startup.h"
+#include "window/backdrop.h"
+#include "look/dialogs.h"
+#include "core/game_location.h"
+#include "look/widgets.h"
+#include "look/scale.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,17 @@
 //
 // PATH holds only the sandbox and a directory with sh, so that what is found
 // (or missing) does not depend on the programs of the machine.
-#include "backdrop.h"
-#include "actions.h"
-#include "dialogs.h"
-#include "game_location.h"
-#include "game_run.h"
-#include "options.h"
-#include "launcher.h"
+#include "app/play.h"
+#include "app/startup.h"
+#include "window/backdrop.h"
+#include "app/actions.h"
+#include "look/dialogs.h"
+#include "core/game_location.h"
+#include "options/options.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
-#include "web_addresses.h"
+#include "core/web_addresses.h"
+#include "vorn_maker.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,15 @@ TEST(WebPages, EachButtonOpensItsAddressInNetscape)
         expected.push_back(netscape_remote_line(url));
     EXPECT_EQ(settled_lines(log, expected.size()), expected);
     remove_tree(s.root);
+}
+
+// The launcher cannot reach the library's addresses; they must not drift
+// apart.
+TEST(WebPages, TheMakersHostsAreTheLibrarys)
+{
+    EXPECT_EQ(std::string(MAKER_HOME_URL), VORN_MAKER_WEB_SITE);
+    EXPECT_EQ(std::string(PRODUCT_PAGE_URL).rfind(VORN_MAKER_WEB_SITE, 0), 0u);
+    EXPECT_EQ(std::string(FAQ_PAGE_URL).rfind(VORN_SUPPORT_FAQ, 0), 0u);
 }
 
 // The README address and the uninstall script come from the file system:

@@ -2,11 +2,11 @@
 // pointer and key events (xdotool): the buttons' looks and clicks, the light
 // and the animation, repainting, Escape, the window at scales 1, 1.5 and 2;
 // and screenshots of every look.
-#include "backdrop.h"
-#include "dialogs.h"
-#include "launcher.h"
+#include "window/backdrop.h"
+#include "look/dialogs.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
-#include "scale.h"
+#include "look/scale.h"
 
 #include <gtest/gtest.h>
 
@@ -103,8 +103,8 @@ void save(GdkPixbuf *shot, const std::string &name)
     gdk_pixbuf_save(shot, (dir + "/" + name + ".png").c_str(), "png", NULL, NULL);
 }
 
-const char *const kBases[HOTSPOT_COUNT] = {"play",      "setup",  "updates", "readme", "faq",
-                                           "uninstall", "ombrix", "vorn",    "yvrel",  "power"};
+const char *const kBases[BUTTON_COUNT] = {"play",      "setup",  "updates", "readme", "faq",
+                                          "uninstall", "ombrix", "vorn",    "yvrel",  "power"};
 
 } // namespace
 
@@ -257,7 +257,7 @@ TEST(Backdrop, EveryPictureChangesOnlyItsPlaceAndCoveringRepaints)
                 GdkPixbuf *normal = grab_window();
                 std::string suffix = std::string(scale) == "1" ? "" : std::string("-") + scale;
                 save(normal, "window" + suffix);
-                for (int i = 0; i < HOTSPOT_COUNT; i++) {
+                for (int i = 0; i < BUTTON_COUNT; i++) {
                     const Hotspot &h = hotspot_table[i];
                     WindowRect at = table_to_window(h.x, h.y, h.width, h.height);
                     pointer_to(at.x + at.width / 2, at.y + at.height / 2);
@@ -348,7 +348,7 @@ TEST(Backdrop, AtEachScaleTheWindowShowsTheBackdropPixelForPixel)
                     return;
                 // Every look, pixel for pixel, where its button is.
                 std::string looks;
-                for (int i = 0; i < HOTSPOT_COUNT; i++) {
+                for (int i = 0; i < BUTTON_COUNT; i++) {
                     const Hotspot &h = hotspot_table[i];
                     WindowRect at = table_to_window(h.x, h.y, h.width, h.height);
                     pointer_to(at.x + at.width / 2, at.y + at.height / 2);
@@ -370,7 +370,7 @@ TEST(Backdrop, AtEachScaleTheWindowShowsTheBackdropPixelForPixel)
         std::string expected =
             "size=" + std::to_string(c.width) + "x" + std::to_string(c.height) + " backdrop=1\n";
         if (std::string(c.scale) != "1.5")
-            expected += "looks " + std::string(2 * HOTSPOT_COUNT, '+') + "\n";
+            expected += "looks " + std::string(2 * BUTTON_COUNT, '+') + "\n";
         EXPECT_EQ(r.out, expected) << r.err;
         remove_tree(s.root);
     }

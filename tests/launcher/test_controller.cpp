@@ -4,15 +4,15 @@
 // options dialog, the question and the message box, fills a text field
 // through the on-screen keyboard, shows the legend of its buttons, and
 // goes away while a button is held.
-#include "backdrop.h"
-#include "controller.h"
-#include "controller_legend.h"
-#include "focus.h"
-#include "dialogs.h"
-#include "actions.h"
-#include "launcher.h"
+#include "window/backdrop.h"
+#include "system/controller.h"
+#include "look/controller_legend.h"
+#include "window/focus.h"
+#include "look/dialogs.h"
+#include "app/actions.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
-#include "onscreen_keyboard.h"
+#include "options/onscreen_keyboard.h"
 
 #include <SDL.h>
 #include <gdk/gdkkeysyms.h>

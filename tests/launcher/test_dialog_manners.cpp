@@ -1,10 +1,10 @@
 // The launcher's dialogs as a player meets them: the real program on a
 // private X server, driven with keys and clicks through xdotool, at scales
 // 1, 2 and 3. The screen holds the window at 3.
-#include "dialogs.h"
-#include "launcher.h"
+#include "look/dialogs.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
-#include "scale.h"
+#include "look/scale.h"
 
 #include <gtest/gtest.h>
 

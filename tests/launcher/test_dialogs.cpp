@@ -1,8 +1,8 @@
 // The message box and the yes/no question, driven in-process: a timer plays
 // the player while the dialog waits. Each test runs in a child process with
 // its own X connection.
-#include "dialogs.h"
-#include "launcher.h"
+#include "look/dialogs.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The launcher as a player uses it: the real program on a private X server,
 // driven only by pointer and key events, with stub programs recording what
 // they are started with.
-#include "dialogs.h"
-#include "launcher.h"
+#include "look/dialogs.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,13 @@
 // driven with real key events (xdotool): the focus's moves, Return and
 // Space, the pointer taking the looks back, the focus mark at each scale,
 // and the buttons' tooltips.
-#include "backdrop.h"
-#include "focus.h"
-#include "dialogs.h"
-#include "launcher.h"
+#include "core/button_moves.h"
+#include "window/backdrop.h"
+#include "window/focus.h"
+#include "look/dialogs.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
-#include "scale.h"
+#include "look/scale.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ TEST(Focus, ArrowsLeadToTheNearestButtonThatWay)
     ChildResult r = run_in_child(
         [] {
             show_launcher();
-            for (int from = 0; from < HOTSPOT_COUNT; from++) {
+            for (int from = 0; from < BUTTON_COUNT; from++) {
                 printf("%d:", from);
                 for (FocusMove move : {FOCUS_LEFT, FOCUS_RIGHT, FOCUS_UP, FOCUS_DOWN}) {
                     int to = button_for_move(from, move);

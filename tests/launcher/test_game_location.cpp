@@ -1,7 +1,8 @@
 // Finding the game through PATH: each case runs in a child process, as the
 // location is found once per process.
-#include "game_location.h"
-#include "launcher.h"
+#include "app/startup.h"
+#include "core/game_location.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 
 #include <gtest/gtest.h>

@@ -152,7 +152,8 @@ void collect_connection(const gchar *handler, GObject *object, const gchar *sign
 }
 
 // Exactly the launcher's handlers, each on its widget and signal: a missing
-// one leaves a signal dead, an extra one draws a warning at start-up.
+// one leaves a signal dead, an extra one draws a warning at start-up. (The
+// options' choices are connected from the settings' table instead.)
 TEST_F(GladeTest, ConnectsExactlyTheLaunchersHandlers)
 {
     const std::set<Connection> expected = {
@@ -174,15 +175,6 @@ TEST_F(GladeTest, ConnectsExactlyTheLaunchersHandlers)
         {"on_options_dlg_delete_event", "options_dlg", "delete_event"},
         {"on_opts_ok_clicked", "opts_ok", "clicked"},
         {"on_opts_cancel_clicked", "opts_cancel", "clicked"},
-        {"on_opt_game_toggled", "opt_game", "toggled"},
-        {"on_opt_dedicated_toggled", "opt_dedicated", "toggled"},
-        {"on_opt_glide_toggled", "opt_glide", "toggled"},
-        {"on_opt_opengl_toggled", "opt_opengl", "toggled"},
-        {"on_opt_rocknride_toggled", "opt_rocknride", "toggled"},
-        {"on_opt_cdrom_toggled", "opt_cdrom", "toggled"},
-        {"on_opt_deadzone_toggled", "opt_deadzone", "toggled"},
-        {"on_opt_gspyfile_toggled", "opt_gspyfile", "toggled"},
-        {"on_opt_gllibrary_toggled", "opt_gllibrary", "toggled"},
     };
     Connections c;
     glade_xml_signal_autoconnect_full(xml, collect_connection, &c);

@@ -1,6 +1,6 @@
 // A direction held on a controller: the stick's dead zone, and the repeat
 // of a held direction on a clock of the test's own.
-#include "held_direction.h"
+#include "core/held_direction.h"
 
 #include <gtest/gtest.h>
 

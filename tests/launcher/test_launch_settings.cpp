@@ -1,6 +1,6 @@
 // The launcher's settings without a display: settings files in, the game's
 // command line and the stored keys out.
-#include "launch_settings.h"
+#include "core/launch_settings.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,13 @@
 // Cancel and closing; texts the file cannot hold, and texts that are not
 // UTF-8. The settings and command lines themselves are tested without a
 // display (test_launch_settings.cpp).
-#include "actions.h"
-#include "dialogs.h"
-#include "game_location.h"
-#include "options.h"
-#include "launcher.h"
+#include "system/settings_file.h"
+#include "app/startup.h"
+#include "app/actions.h"
+#include "look/dialogs.h"
+#include "core/game_location.h"
+#include "options/options.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The paths offered for the options dialog's path fields, found in a
 // made-up file system: a root for the libraries, a mount table of its own
 // and a game directory.
-#include "path_suggestions.h"
+#include "core/path_suggestions.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

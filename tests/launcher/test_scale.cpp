@@ -1,10 +1,10 @@
 // The launcher's scale: where it comes from, how window pixels map to the
 // hotspot table and back, which picture set it draws, and the dialogs'
 // text following it.
-#include "dialogs.h"
-#include "launcher.h"
+#include "look/dialogs.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
-#include "scale.h"
+#include "look/scale.h"
 
 #include <gtest/gtest.h>
 

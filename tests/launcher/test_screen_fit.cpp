@@ -1,7 +1,7 @@
 // The launcher's window on a screen too small for the scale asked for: the
 // real program on a private 1920x1200 X server.
 #include "launcher_test_util.h"
-#include "scale.h"
+#include "look/scale.h"
 
 #include <gtest/gtest.h>
 

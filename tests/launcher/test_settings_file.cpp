@@ -3,11 +3,12 @@
 // created, the defaults are held in memory and nothing is saved. Each
 // scenario runs the launcher's start-up in a child, shows its window, has a
 // timer read and dismiss every message, and ends with Play.
-#include "actions.h"
-#include "dialogs.h"
-#include "game_location.h"
-#include "settings_file.h"
-#include "launcher.h"
+#include "app/startup.h"
+#include "app/actions.h"
+#include "look/dialogs.h"
+#include "core/game_location.h"
+#include "system/settings_file.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 
 #include <gtest/gtest.h>

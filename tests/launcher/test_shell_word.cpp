@@ -1,6 +1,6 @@
 // Shell words: what the shell gets back is exactly the text, and a word that
 // does not fit leaves the command as it was.
-#include "shell_word.h"
+#include "core/shell_word.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,12 @@
 // the painted buttons come from the language's pictures, English where it
 // has none. The locales are made by the test itself in a private LOCPATH;
 // screenshots land in the build tree's screenshots/.
-#include "backdrop.h"
-#include "i18n.h"
-#include "actions.h"
-#include "dialogs.h"
-#include "launcher.h"
+#include "core/buttons.h"
+#include "window/backdrop.h"
+#include "core/i18n.h"
+#include "app/actions.h"
+#include "look/dialogs.h"
+#include "look/widgets.h"
 #include "launcher_test_util.h"
 
 #include <gtest/gtest.h>
@@ -224,7 +225,7 @@ TEST_F(Translations, DialogsAndPaintedButtonsSpeakTheLocalesLanguage)
                        button_label("yesno_yes_button"), button_label("yesno_no_button"));
                 if (!shot.empty())
                     save_screenshot(_widget("options_dlg")->window, shot + "-options");
-                printf("tip=%s\n", hotspot_tooltip(0));
+                printf("tip=%s\n", button_tooltip(0));
                 // Without a browser the updates button says so, in a message box
                 // and on standard error.
                 setenv("PATH", "/nonexistent", 1);

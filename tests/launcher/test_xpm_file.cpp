@@ -1,7 +1,7 @@
 // Reading XPM files for GDK's data loader: well-formed pictures come back as
 // their strings, anything that would make the loader read past them is refused.
 #include "test_util.h"
-#include "xpm_file.h"
+#include "system/xpm_file.h"
 
 #include <gtest/gtest.h>
 

@@ -75,6 +75,24 @@ TEST_F(IniFiles, CreateEmptiesAnExistingFileAtOnce)
     EXPECT_EQ(vorn_createinifile((dir + "/missing/x.ini").c_str()), nullptr);
 }
 
+TEST_F(IniFiles, AFileInMemoryIsWrittenOnlyWhereItIsTold)
+{
+    for (int no_sections : {0, 1}) {
+        SCOPED_TRACE(no_sections);
+        IniFile *file = vorn_creatememinifile(no_sections);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(vorn_putinistring(file, "tharnax", "nosound", "y"), 1);
+        EXPECT_STREQ(vorn_getinistring(file, "tharnax", "nosound"), "y");
+        EXPECT_EQ(vorn_inihaschanged(file), 1);
+        EXPECT_EQ(vorn_writeinifile(file, nullptr), 0); // no path of its own
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{});
+        EXPECT_EQ(vorn_writeinifile(file, path.c_str()), 1);
+        EXPECT_EQ(read_file(path), no_sections ? "nosound=y \n" : "[tharnax]\nnosound=y \n");
+        vorn_closeinifile(file);
+        unlink(path.c_str());
+    }
+}
+
 TEST_F(IniFiles, OpeningAMissingFileCreatesItInNormalModeOnly)
 {
     ChildResult r = run_in_child([&] {

@@ -1,0 +1,28 @@
+// The player's two dialogs, and how every dialog of the launcher behaves.
+#pragma once
+
+#include <gtk/gtk.h>
+
+void do_message_box(const char *text);
+int ask_yes_no(const char *text); // 1 for yes, 0 for no or a closed window
+// A message whose lines stay lines (the game's output): aligned left, the
+// box as wide as its longest line needs, within the screen.
+void do_message_box_of_lines(const char *text);
+// Closes a dialog with its default answer: OK, No, Cancel.
+void close_dialog_with_default(GtkWidget *dialog);
+// The dialogs' focus line, before the interface is built; their modality,
+// Escape and margins at the scale, once it is built.
+void init_dialog_style(void);
+void prepare_dialogs(void);
+// Called whenever one of the dialogs is shown (the launcher hides the focused
+// button's tooltip then).
+void set_dialog_shown_hook(void (*hook)(void));
+
+extern "C" {
+// The interface description's handlers of the message box and the question.
+void on_ok_msgbox_button_clicked(GtkButton *button, gpointer data);
+gboolean on_ok_msgbox_delete_event(GtkWidget *widget, GdkEvent *event, gpointer data);
+void on_yesno_yes_button_clicked(GtkButton *button, gpointer data);
+void on_yesno_no_button_clicked(GtkButton *button, gpointer data);
+gboolean on_yesno_dlg_delete_event(GtkWidget *widget, GdkEvent *event, gpointer data);
+}

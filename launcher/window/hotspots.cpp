@@ -1,0 +1,28 @@
+#include "window/hotspots.h"
+
+Hotspot hotspot_table[BUTTON_COUNT];
+int pixmaps_loaded;
+
+static void (*button_press_handler)(int index);
+
+bool is_inside(const Hotspot *h, double px, double py)
+{
+    return h->x <= px && px <= h->x + h->width && h->y <= py && py <= h->y + h->height;
+}
+
+WindowRect hotspot_in_window(int index)
+{
+    const Hotspot &h = hotspot_table[index];
+    return table_to_window(h.x, h.y, h.width, h.height);
+}
+
+void set_button_press_handler(void (*run)(int index))
+{
+    button_press_handler = run;
+}
+
+void press_button(int index)
+{
+    if (button_press_handler)
+        button_press_handler(index);
+}
