@@ -18,7 +18,7 @@ static const int DEFAULT_FONT_POINTS = 10; // GTK+'s font size when the desktop 
 // GTK+'s own sizes at 1 of the check boxes' and radio buttons' indicators.
 static const int INDICATOR_SIZE = 13, INDICATOR_SPACING = 2;
 
-static const long MAX_DESKTOPS = 1024; // beyond it the desktop's number is nonsense
+static const long MAX_DESKTOPS = 1024; // from it on the desktop's number is nonsense
 
 static int scale = SCALE_ONE;
 
@@ -56,37 +56,59 @@ int scale_from_settings(const char *tharnax_scale, const char *gdk_scale, const 
 
 /* ---- the screen's work area ---- */
 
+/* A property of the root window of 32-bit items, count of them from the
+ * first, or null when there is none of that type. X errors are trapped: a
+ * desktop's property never ends the launcher. Freed with g_free; *items
+ * says how many came. */
+static long *root_cardinals(const char *property, long count, long *items)
+{
+    GdkAtom type;
+    gint format = 0, length = 0;
+    guchar *data = NULL;
+    *items = 0;
+    gdk_error_trap_push();
+    // Lengths count bytes of 32-bit items; format 32 comes as longs.
+    gboolean got = gdk_property_get(gdk_get_default_root_window(),
+                                    gdk_atom_intern_static_string(property),
+                                    gdk_atom_intern_static_string("CARDINAL"), 0, count * 4, FALSE,
+                                    &type, &format, &length, &data);
+    gdk_flush();
+    bool failed = gdk_error_trap_pop() != 0;
+    if (!got || failed || format != 32 || !data) {
+        g_free(data);
+        return NULL;
+    }
+    *items = length / (gint)sizeof(long);
+    return (long *)data;
+}
+
 /* The work area the desktop's panels leave on the current desktop
- * (_NET_WORKAREA), or false when the desktop does not say. */
+ * (_NET_WORKAREA), or false when the desktop does not say, or says
+ * something that cannot be: a desktop past the areas it lists, an empty
+ * area. */
 static bool desktop_work_area(GdkRectangle *area)
 {
-    GdkWindow *root = gdk_get_default_root_window();
-    GdkAtom cardinal = gdk_atom_intern_static_string("CARDINAL");
-    GdkAtom type;
-    gint format, length;
-    guchar *data = NULL;
-    long desktop = 0;
-    // Offsets count 32-bit items, lengths bytes; format 32 comes as longs.
-    if (gdk_property_get(root, gdk_atom_intern_static_string("_NET_CURRENT_DESKTOP"), cardinal, 0,
-                         4, FALSE, &type, &format, &length, &data)) {
-        if (format == 32 && length >= (gint)sizeof(long))
-            desktop = ((long *)data)[0];
-        g_free(data);
-        data = NULL;
+    long items = 0, desktop = 0;
+    if (long *current = root_cardinals("_NET_CURRENT_DESKTOP", 1, &items)) {
+        if (items >= 1)
+            desktop = current[0];
+        g_free(current);
     }
-    if (desktop < 0 || desktop > MAX_DESKTOPS)
-        desktop = 0;
-    bool found = false;
+    if (desktop < 0 || desktop >= MAX_DESKTOPS)
+        return false;
     // Four items per desktop: x, y, width, height.
-    if (gdk_property_get(root, gdk_atom_intern_static_string("_NET_WORKAREA"), cardinal,
-                         desktop * 4, 4 * 4, FALSE, &type, &format, &length, &data)) {
-        if (format == 32 && length >= 4 * (gint)sizeof(long)) {
-            long *values = (long *)data;
+    long *areas = root_cardinals("_NET_WORKAREA", 4 * (desktop + 1), &items);
+    bool found = false;
+    if (areas && items >= 4 * (desktop + 1)) {
+        const long *values = areas + 4 * desktop;
+        if (values[2] > 0 && values[3] > 0 && values[2] <= G_MAXINT && values[3] <= G_MAXINT &&
+            values[0] >= G_MININT && values[0] <= G_MAXINT && values[1] >= G_MININT &&
+            values[1] <= G_MAXINT) {
             *area = GdkRectangle{(int)values[0], (int)values[1], (int)values[2], (int)values[3]};
-            found = area->width > 0 && area->height > 0;
+            found = true;
         }
-        g_free(data);
     }
+    g_free(areas);
     return found;
 }
 

@@ -45,6 +45,36 @@ void set_work_area(long height)
     XCloseDisplay(display);
 }
 
+// A property of 32-bit items on the root window, as a desktop sets it;
+// none when empty.
+void set_root_cardinals(const char *name, const std::vector<long> &values)
+{
+    Display *display = XOpenDisplay(nullptr);
+    Atom property = XInternAtom(display, name, False);
+    if (values.empty())
+        XDeleteProperty(display, DefaultRootWindow(display), property);
+    else
+        XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 32,
+                        PropModeReplace, (const unsigned char *)values.data(), (int)values.size());
+    XCloseDisplay(display);
+}
+
+// The launcher at THARNAX_SCALE=3, until its window shows, then Escape: what
+// it said on standard error and how it ended.
+ChildResult run_at_scale_3()
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    RunningProgram launcher = start_program({LAUNCHER}, with_scale(launcher_env(s), "3"));
+    std::string window = wait_for_window("^Tharnax$");
+    if (!window.empty()) {
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "Escape"});
+    }
+    ChildResult r = finish_program(launcher, 10);
+    remove_tree(s.root);
+    return r;
+}
+
 } // namespace
 
 TEST(ScreenFit, TheLargestScaleThatFits)
@@ -95,5 +125,36 @@ TEST(ScreenFit, AScaleTooLargeIsLoweredToFit)
         EXPECT_EQ(r.err, c.line);
         remove_tree(s.root);
     }
+    set_work_area(0);
+}
+
+// The desktop's number picks its work area; a number past the areas the
+// desktop lists, or one that cannot be, is the monitor's whole screen. An X
+// error in reading them never ends the launcher.
+TEST(ScreenFit, ADesktopPastItsWorkAreasMeansTheMonitor)
+{
+    const char *whole = "tharnaxlaunch: at a scale of 3 the window does not fit the screen's work "
+                        "area of 1920x1200; using 2.61\n";
+    struct Case {
+        long desktop;
+        int areas; // of 1920x1000, but the second one 1920x900
+        const char *line;
+    } cases[] = {
+        {1, 2, "tharnaxlaunch: at a scale of 3 the window does not fit the screen's work area of "
+               "1920x900; using 1.93\n"},
+        {2, 1, whole}, {3, 2, whole}, {1023, 1, whole}, {1024, 2, whole}, {-1, 2, whole},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.desktop);
+        std::vector<long> areas;
+        for (int i = 0; i < c.areas; i++)
+            areas.insert(areas.end(), {0, 0, 1920, i == 1 ? 900 : 1000});
+        set_root_cardinals("_NET_WORKAREA", areas);
+        set_root_cardinals("_NET_CURRENT_DESKTOP", {c.desktop});
+        ChildResult r = run_at_scale_3();
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, c.line);
+    }
+    set_root_cardinals("_NET_CURRENT_DESKTOP", {});
     set_work_area(0);
 }
