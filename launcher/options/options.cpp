@@ -70,7 +70,7 @@ static gchar *shown_text(const char *text)
 /* ---- the dialog and the record ---- */
 
 /* The choices the dialog shows: the mode, the renderer and the switches. */
-static void read_choices(LaunchSettings *settings)
+void read_choices(LaunchSettings *settings)
 {
     for (int i = 0; i < LAUNCH_SETTING_COUNT; i++) {
         const LaunchSetting *row = &launch_setting_table[i];
