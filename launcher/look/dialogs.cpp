@@ -23,10 +23,14 @@ enum { FOCUS_LINE_WIDTH = 2, FOCUS_PADDING = 1 };
 // Room beside a message's text that the window takes: its frame and borders.
 enum { MESSAGE_FRAME_ALLOWANCE = 16 };
 
+enum { MAX_DIALOG_LISTENERS = 4 };
+
 static int msgbox_done;
 static int yesno_done;
 static int yesno_answer;
 static void (*dialog_shown_hook)(void);
+static void (*dialog_listeners[MAX_DIALOG_LISTENERS])(void);
+static int dialog_listener_count;
 
 void do_message_box(const char *text)
 {
@@ -128,10 +132,38 @@ void set_dialog_shown_hook(void (*hook)(void))
     dialog_shown_hook = hook;
 }
 
+bool dialog_open(void)
+{
+    for (const char *name : DIALOGS) {
+        GtkWidget *dialog = find_widget(name);
+        if (dialog && GTK_WIDGET_VISIBLE(dialog))
+            return true;
+    }
+    return false;
+}
+
+void listen_to_dialogs(void (*opened_or_closed)(void))
+{
+    if (dialog_listener_count < MAX_DIALOG_LISTENERS)
+        dialog_listeners[dialog_listener_count++] = opened_or_closed;
+}
+
+static void tell_dialog_listeners(void)
+{
+    for (int i = 0; i < dialog_listener_count; i++)
+        dialog_listeners[i]();
+}
+
 static void on_dialog_shown(GtkWidget *, gpointer)
 {
     if (dialog_shown_hook)
         dialog_shown_hook();
+    tell_dialog_listeners();
+}
+
+static void on_dialog_hidden(GtkWidget *, gpointer)
+{
+    tell_dialog_listeners();
 }
 
 void init_dialog_style(void)
@@ -164,6 +196,7 @@ void prepare_dialogs(void)
             gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(main_window));
         g_signal_connect(dialog, "key-press-event", G_CALLBACK(close_on_escape), NULL);
         g_signal_connect(dialog, "show", G_CALLBACK(on_dialog_shown), NULL);
+        g_signal_connect(dialog, "hide", G_CALLBACK(on_dialog_hidden), NULL);
         scale_dialog_margins(dialog);
     }
     static bool snooping;

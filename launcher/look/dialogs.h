@@ -17,6 +17,12 @@ void prepare_dialogs(void);
 // Called whenever one of the dialogs is shown (the launcher hides the focused
 // button's tooltip then).
 void set_dialog_shown_hook(void (*hook)(void));
+// Whether one of the dialogs is open: the main window waits for it, and
+// none of its buttons can be pressed meanwhile, however they are reached.
+bool dialog_open(void);
+// Adds a listener told whenever a dialog opens or closes; it must outlive
+// the launcher.
+void listen_to_dialogs(void (*opened_or_closed)(void));
 
 extern "C" {
 // The interface description's handlers of the message box and the question.

@@ -262,6 +262,41 @@ class Accessibility(unittest.TestCase):
         with open(launcher.game_log) as f:
             self.assertEqual(f.read(), "<--rend_glide> \n<--rend_glide> \n")
 
+    def test_the_buttons_wait_for_an_open_dialog(self):
+        """While the options dialog or a question is open, the buttons are not
+        enabled and their action does nothing: the reader cannot quit, play or
+        uninstall around the dialog. (The bridge answers an action before it
+        runs it, so what shows that the refused clicks would have run by then
+        is a later click that does run.)"""
+        launcher = self.launcher
+        buttons = {b.name: b for b in launcher.buttons()}
+
+        def enabled(button):
+            return has_state(button, pyatspi.STATE_ENABLED)
+
+        for opener, window, role in (("Setup", "Tharnax Options", pyatspi.ROLE_DIALOG),
+                                     ("Uninstall", "Tharnax Question", pyatspi.ROLE_DIALOG)):
+            with self.subTest(dialog=window):
+                launcher.click(buttons[opener])
+                dialog = wait_for(lambda: launcher.window(window, role))
+                self.assertTrue(dialog, "no " + window)
+                self.assertTrue(wait_for(lambda: not enabled(buttons["Quit"])))
+                for name in ("Quit", "Play", "Uninstall", "Setup"):
+                    self.assertFalse(enabled(buttons[name]), name)
+                    self.assertFalse(has_state(buttons[name], pyatspi.STATE_SENSITIVE), name)
+                    launcher.click(buttons[name])
+                # Closed with its default answer: Cancel, No.
+                cancel = [d for d in descendants(dialog)
+                          if d.getRole() == pyatspi.ROLE_PUSH_BUTTON and d.name in ("Cancel", "No")]
+                self.assertEqual(len(cancel), 1)
+                launcher.click(cancel[0])
+                self.assertTrue(wait_for(lambda: not launcher.window(window)))
+                self.assertTrue(wait_for(lambda: enabled(buttons["Quit"])))
+        launcher.click(buttons["Setup"])
+        self.assertTrue(wait_for(lambda: launcher.window("Tharnax Options")))
+        self.assertIsNone(launcher.process.poll(), "the launcher ended under a dialog")
+        self.assertFalse(os.path.exists(launcher.game_log), "the game started under a dialog")
+
     def test_every_field_of_the_options_is_labelled(self):
         launcher = self.launcher
         launcher.click(launcher.button("Setup"))
