@@ -17,9 +17,6 @@
 // The launcher's dialog windows.
 static const char *const DIALOGS[] = {"ok_msgbox", "yesno_dlg", "options_dlg"};
 
-// The focus line at 1, in pixels: solid, and around text fields as well.
-enum { FOCUS_LINE_WIDTH = 2, FOCUS_PADDING = 1 };
-
 // Room beside a message's text that the window takes: its frame and borders.
 enum { MESSAGE_FRAME_ALLOWANCE = 16 };
 
@@ -32,6 +29,86 @@ static void (*dialog_shown_hook)(void);
 static void (*dialog_listeners[MAX_DIALOG_LISTENERS])(void);
 static int dialog_listener_count;
 
+/* ---- every dialog fits the screen ---- */
+
+struct DialogToFit {
+    GtkWidget *dialog;
+    void (*lay_out)(GtkWidget *dialog);
+};
+
+static void dialog_size_at(int hundredths, int *width, int *height, void *data)
+{
+    const DialogToFit *fit = (const DialogToFit *)data;
+    set_dialog_scale(fit->dialog, hundredths);
+    if (fit->lay_out)
+        fit->lay_out(fit->dialog);
+    GtkRequisition size;
+    gtk_widget_size_request(fit->dialog, &size);
+    *width = size.width;
+    *height = size.height;
+}
+
+int fit_dialog_quietly(GtkWidget *dialog, void (*lay_out)(GtkWidget *dialog))
+{
+    GdkRectangle area = screen_work_area();
+    DialogToFit fit = {dialog, lay_out};
+    int fitting = largest_fitting_scale(launcher_scale(), area.width, area.height, dialog_size_at,
+                                        &fit);
+    int width, height;
+    dialog_size_at(fitting, &width, &height, &fit); // the last one measured may be another
+    return fitting;
+}
+
+void tell_dialog_scale(GtkWidget *dialog)
+{
+    // Once for each scale a dialog is lowered to, as for the main window.
+    static const char TOLD_KEY[] = "tharnax-scale-told";
+    int now = dialog_scale(dialog);
+    int told = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), TOLD_KEY));
+    if (now >= launcher_scale() || now == told)
+        return;
+    g_object_set_data(G_OBJECT(dialog), TOLD_KEY, GINT_TO_POINTER(now));
+    GdkRectangle area = screen_work_area();
+    char wanted_text[16], fits_text[16];
+    format_scale(wanted_text, sizeof wanted_text, launcher_scale());
+    format_scale(fits_text, sizeof fits_text, now);
+    const char *title = gtk_window_get_title(GTK_WINDOW(dialog));
+    fprintf(stderr,
+            _("tharnaxlaunch: at a scale of %s the window \"%s\" does not fit the screen's work "
+              "area of %dx%d; using %s\n"),
+            wanted_text, title ? title : "", area.width, area.height, fits_text);
+}
+
+void fit_dialog(GtkWidget *dialog, void (*lay_out)(GtkWidget *dialog))
+{
+    fit_dialog_quietly(dialog, lay_out);
+    tell_dialog_scale(dialog);
+}
+
+/* ---- the message box and the question ---- */
+
+// The text of a message whose lines stay lines, while it shows.
+static const char *message_lines;
+
+/* A message whose lines stay lines is as wide as its longest line at the
+ * box's font, within the screen's width less the window's borders and the
+ * label's own padding; longer lines wrap. */
+static void lay_out_lines(GtkWidget *box)
+{
+    GtkWidget *label = _widget("ok_msgbox_label");
+    PangoLayout *layout = gtk_widget_create_pango_layout(label, message_lines);
+    int text_width, text_height;
+    pango_layout_get_pixel_size(layout, &text_width, &text_height);
+    g_object_unref(layout);
+    gint xpad, ypad, width, height;
+    gtk_misc_get_padding(GTK_MISC(label), &xpad, &ypad);
+    gtk_widget_get_size_request(label, &width, &height);
+    int room = screen_work_area().width - 2 * (int)gtk_container_get_border_width(GTK_CONTAINER(box)) -
+               2 * xpad - length_at_scale(MESSAGE_FRAME_ALLOWANCE, dialog_scale(box));
+    int wanted = text_width < room ? text_width : room;
+    gtk_widget_set_size_request(label, wanted + 2 * xpad, height);
+}
+
 void do_message_box(const char *text)
 {
     GtkWidget *box = find_widget("ok_msgbox");
@@ -42,6 +119,7 @@ void do_message_box(const char *text)
     }
     gtk_label_set_text(GTK_LABEL(_widget("ok_msgbox_label")), text);
     GtkWidget *ok = _widget("ok_msgbox_button");
+    fit_dialog(box, message_lines ? lay_out_lines : NULL);
     gtk_widget_show(box);
     gtk_widget_grab_focus(ok);
     msgbox_done = 0;
@@ -59,6 +137,7 @@ int ask_yes_no(const char *text)
     // Whatever had the focus the last time: an accidental Return answers no.
     gtk_widget_grab_focus(no);
     gtk_widget_grab_default(no);
+    fit_dialog(dialog, NULL);
     gtk_widget_show(dialog);
     yesno_done = 0;
     while (!yesno_done)
@@ -70,25 +149,13 @@ int ask_yes_no(const char *text)
 void do_message_box_of_lines(const char *text)
 {
     GtkWidget *label = _widget("ok_msgbox_label");
-    GtkWidget *box = _widget("ok_msgbox");
     GtkJustification justify = gtk_label_get_justify(GTK_LABEL(label));
     gint width, height;
     gtk_widget_get_size_request(label, &width, &height);
-
-    // The longest line at the dialog's font, within the screen's width less
-    // the window's borders and the label's own padding.
-    PangoLayout *layout = gtk_widget_create_pango_layout(label, text);
-    int text_width, text_height;
-    pango_layout_get_pixel_size(layout, &text_width, &text_height);
-    g_object_unref(layout);
-    gint xpad, ypad;
-    gtk_misc_get_padding(GTK_MISC(label), &xpad, &ypad);
-    int room = screen_work_area().width - 2 * (int)gtk_container_get_border_width(GTK_CONTAINER(box)) -
-               2 * xpad - scaled_length(MESSAGE_FRAME_ALLOWANCE);
-    int wanted = text_width < room ? text_width : room;
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_LEFT);
-    gtk_widget_set_size_request(label, wanted + 2 * xpad, height);
+    message_lines = text;
     do_message_box(text);
+    message_lines = NULL;
     gtk_label_set_justify(GTK_LABEL(label), justify);
     gtk_widget_set_size_request(label, width, height);
 }
@@ -180,7 +247,7 @@ void init_dialog_style(void)
              "}\n"
              "class \"GtkWidget\" style : highest \"tharnax-focus\"\n"
              "class \"GtkEntry\" style : highest \"tharnax-field-focus\"\n",
-             scaled_length(FOCUS_LINE_WIDTH), scaled_length(FOCUS_PADDING));
+             scaled_length(DIALOG_FOCUS_LINE_WIDTH), scaled_length(DIALOG_FOCUS_PADDING));
     gtk_rc_parse_string(rc);
 }
 
@@ -197,7 +264,7 @@ void prepare_dialogs(void)
         g_signal_connect(dialog, "key-press-event", G_CALLBACK(close_on_escape), NULL);
         g_signal_connect(dialog, "show", G_CALLBACK(on_dialog_shown), NULL);
         g_signal_connect(dialog, "hide", G_CALLBACK(on_dialog_hidden), NULL);
-        scale_dialog_margins(dialog);
+        set_dialog_scale(dialog, launcher_scale());
     }
     static bool snooping;
     if (!snooping)

@@ -7,6 +7,8 @@
 #include "core/i18n.h"
 #include "core/launch_settings.h"
 #include "look/controller_legend.h"
+#include "look/dialogs.h"
+#include "look/scale.h"
 #include "look/widgets.h"
 #include "options/options.h"
 
@@ -285,6 +287,7 @@ static void build_keyboard(void)
                       new_legend_strip(keyboard_legend, G_N_ELEMENTS(keyboard_legend)));
     gtk_box_pack_start(GTK_BOX(box), legend_align, FALSE, FALSE, 0);
     gtk_widget_show_all(box);
+    set_dialog_scale(window, launcher_scale()); // its margins grow with its text
 }
 
 /* The field's name as the dialog shows it, from the widget the settings'
@@ -357,6 +360,7 @@ void open_onscreen_keyboard(GtkWidget *entry)
     offer_suggestions(entry);
     show_text();
     gtk_window_resize(GTK_WINDOW(window), 1, 1); // as small as the suggestions allow
+    fit_dialog(window, NULL);
     gtk_widget_show(window);
     wanted_column = 0;
     gtk_widget_grab_focus(key_buttons[0]);

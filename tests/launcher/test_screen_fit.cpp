@@ -1,7 +1,11 @@
 // The launcher's window on a screen too small for the scale asked for: the
 // real program on a private 1920x1200 X server.
+#include "app/actions.h"
+#include "core/buttons.h"
 #include "launcher_test_util.h"
+#include "look/dialogs.h"
 #include "look/scale.h"
+#include "look/widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -157,4 +161,32 @@ TEST(ScreenFit, ADesktopPastItsWorkAreasMeansTheMonitor)
     }
     set_root_cardinals("_NET_CURRENT_DESKTOP", {});
     set_work_area(0);
+}
+
+// The options dialog in French at 3, wider than the screen at the window's
+// 2.61: drawn smaller, with OK and Cancel on the screen, and said once.
+TEST(ScreenFit, TheOptionsDialogFitsTheScreenInFrench)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    EnvChanges env = with_scale(launcher_env(s, BINARY_DIR "/tharnaxlaunch"), "3");
+    env.insert(env.end(), {"LANG=C.UTF-8", "LC_ALL", "LC_MESSAGES", "LANGUAGE=fr"});
+    ChildResult r = run_in_child(
+        [] {
+            show_launcher();
+            run_action(BUTTON_SETUP);
+            settle();
+            GtkWidget *options = _widget("options_dlg");
+            const Geometry screen = {0, 0, 1920, 1200};
+            Geometry at = on_screen(options);
+            printf("%s: %s, OK %d, Cancel %d, %s\n", gtk_window_get_title(GTK_WINDOW(options)),
+                   lies_inside(at, screen) ? "on the screen" : "off the screen",
+                   lies_inside(on_screen(_widget("opts_ok")), at),
+                   lies_inside(on_screen(_widget("opts_cancel")), at),
+                   dialog_scale(options) < launcher_scale() ? "smaller" : "not smaller");
+            fprintf(stderr, "%dx%d+%d+%d\n", at.width, at.height, at.x, at.y);
+        },
+        env);
+    EXPECT_EQ(r.out, "Options de Tharnax: on the screen, OK 1, Cancel 1, smaller\n") << r.err;
+    EXPECT_NE(r.err.find("Options de Tharnax"), std::string::npos) << r.err;
+    remove_tree(s.root);
 }
