@@ -788,6 +788,25 @@ TEST(Controller, TheLegendShowsWhileAControllerIsInUse)
                 printf("D-pad: legend %d, drawn %d\n", controller_legend_shown(),
                        changed_in_corner());
 
+                // A question takes the controller: its own legend shows, the
+                // main window's goes until it is answered.
+                g_timeout_add(
+                    20,
+                    [](gpointer) -> gboolean {
+                        if (!GTK_WIDGET_MAPPED(_widget("yesno_dlg")))
+                            return TRUE;
+                        pump_until([] { return !changed_in_corner(); }, 2000);
+                        printf("question: legend %d, drawn %d\n", controller_legend_shown(),
+                               changed_in_corner());
+                        save_window(_widget("yesno_dlg")->window, "question-legend-" + scale_name);
+                        close_dialog_with_default(_widget("yesno_dlg"));
+                        return FALSE;
+                    },
+                    NULL);
+                ask_yes_no("Uninstall: Are you SURE?!");
+                pump_until([] { return changed_in_corner() != 0; });
+                printf("answered: drawn %d\n", changed_in_corner());
+
                 tap(SDL_CONTROLLER_BUTTON_BACK);
                 pump_until([] { return shown("options_dlg"); });
                 // Turn on the CD-ROM path and open the keyboard on it.
@@ -828,6 +847,8 @@ TEST(Controller, TheLegendShowsWhileAControllerIsInUse)
                          "plugged in: legend 1, drawn 1\n"
                          "pointer: legend 0, drawn 0\n"
                          "D-pad: legend 1, drawn 1\n"
+                         "question: legend 1, drawn 0\n"
+                         "answered: drawn 1\n"
                          "keyboard: legend 1\n"
                          "unplugged: legend 0, drawn 0\n")
             << r.err;
