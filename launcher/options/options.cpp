@@ -166,12 +166,37 @@ static void on_choice_toggled(GtkToggleButton *, gpointer)
     apply_sensitivity();
 }
 
+/* Screen readers take a container's children in the toolkit's order, which
+ * for a table is the last attached first: in the order they are seen, top
+ * to bottom and left to right, they are read as they are seen. */
+static gint by_place(gconstpointer a, gconstpointer b)
+{
+    const GtkTableChild *first = (const GtkTableChild *)a, *second = (const GtkTableChild *)b;
+    if (first->top_attach != second->top_attach)
+        return first->top_attach < second->top_attach ? -1 : 1;
+    return first->left_attach < second->left_attach ? -1 : first->left_attach > second->left_attach;
+}
+
+static void order_tables(GtkWidget *widget)
+{
+    if (GTK_IS_TABLE(widget))
+        GTK_TABLE(widget)->children = g_list_sort(GTK_TABLE(widget)->children, by_place);
+    if (!GTK_IS_CONTAINER(widget))
+        return;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList *child = children; child; child = child->next)
+        order_tables(GTK_WIDGET(child->data));
+    g_list_free(children);
+}
+
 void prepare_options_dialog(void)
 {
     static bool connected;
     if (connected)
         return;
     connected = true;
+    if (GtkWidget *dialog = find_widget("options_dlg"))
+        order_tables(dialog);
     // As the description's own handlers would be: a widget missing there
     // ends the launcher only once the dialog needs it.
     for (int i = 0; i < LAUNCH_SETTING_COUNT; i++) {

@@ -314,6 +314,41 @@ class Accessibility(unittest.TestCase):
         self.assertEqual(labels, FIELD_LABELS)
         self.assertEqual(len(fields), len(FIELD_LABELS))
 
+    def test_the_options_are_read_as_they_are_seen_with_their_labels(self):
+        """A reader goes through the options in the order they are seen, and
+        hears the renderer's choices and the mode's under their labels."""
+        launcher = self.launcher
+        launcher.click(launcher.button("Setup"))
+        dialog = wait_for(lambda: launcher.window("Tharnax Options", pyatspi.ROLE_DIALOG))
+        self.assertTrue(dialog, "no options dialog")
+        kinds = {pyatspi.ROLE_TEXT: "<text>", pyatspi.ROLE_SPIN_BUTTON: "<spin>"}
+        controls = [d for d in descendants(dialog) if d.getRole() in (
+            pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PUSH_BUTTON,
+            pyatspi.ROLE_TEXT, pyatspi.ROLE_SPIN_BUTTON)]
+        self.assertEqual([kinds.get(c.getRole(), c.name) for c in controls], OPTIONS_IN_ORDER)
+        by_name = {c.name: c for c in controls}
+        for choices, label in ((("Glide", "OpenGL"), "Renderer:"),
+                               (("Play the game", "Run a dedicated server"), "Start")):
+            for choice in choices:
+                with self.subTest(choice=choice):
+                    by = related(by_name[choice], pyatspi.RELATION_LABELLED_BY)
+                    self.assertEqual([b.name for b in by], [label])
+                    self.assertIn(choice, [t.name for t in related(by[0],
+                                                                   pyatspi.RELATION_LABEL_FOR)])
+
+
+# The options dialog's controls in the order they are seen: top to bottom,
+# left to right, group by group; text and number fields by their kind.
+OPTIONS_IN_ORDER = [
+    "Play the game", "Run a dedicated server",
+    "Glide", "OpenGL", "Specify path to libGlide.so:", "<text>", "Windowed", "OpenGL fog",
+    "No multitexturing", "No packed pixels",
+    "<text>", "<spin>",
+    "No sound", "Skip the intro", "Don't use the CD-ROM", "Don't grab the mouse",
+    "Rock'n'Ride port:", "<spin>", "CD-ROM path:", "<text>", "Joystick dead zone:", "<spin>",
+    "GameSpy file:", "<text>",
+    "Cancel", "OK"]
+
 
 def main():
     global LAUNCHER, DATA_DIR
