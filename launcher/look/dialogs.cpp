@@ -48,14 +48,33 @@ static void dialog_size_at(int hundredths, int *width, int *height, void *data)
     *height = size.height;
 }
 
+// What a dialog was last fitted to, and how: a dialog shown again as it was,
+// on the same screen, keeps its scale without being measured at others.
+struct LastFit {
+    int area_width, area_height, wanted;
+    int scale, width, height;
+};
+
 int fit_dialog_quietly(GtkWidget *dialog, void (*lay_out)(GtkWidget *dialog))
 {
+    static const char LAST_FIT_KEY[] = "tharnax-last-fit";
     GdkRectangle area = screen_work_area();
     DialogToFit fit = {dialog, lay_out};
-    int fitting = largest_fitting_scale(launcher_scale(), area.width, area.height, dialog_size_at,
-                                        &fit);
-    int width, height;
+    int wanted = launcher_scale(), width, height;
+    auto *last = (LastFit *)g_object_get_data(G_OBJECT(dialog), LAST_FIT_KEY);
+    if (last && last->area_width == area.width && last->area_height == area.height &&
+        last->wanted == wanted && last->scale == dialog_scale(dialog)) {
+        dialog_size_at(last->scale, &width, &height, &fit);
+        if (width == last->width && height == last->height)
+            return last->scale;
+    }
+    int fitting = largest_fitting_scale(wanted, area.width, area.height, dialog_size_at, &fit);
     dialog_size_at(fitting, &width, &height, &fit); // the last one measured may be another
+    if (!last) {
+        last = g_new0(LastFit, 1);
+        g_object_set_data_full(G_OBJECT(dialog), LAST_FIT_KEY, last, g_free);
+    }
+    *last = {area.width, area.height, wanted, fitting, width, height};
     return fitting;
 }
 

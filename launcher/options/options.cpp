@@ -274,15 +274,33 @@ static void arrange_options_dialog(bool wide)
 static void fit_options_dialog(void)
 {
     GtkWidget *dialog = _widget("options_dlg");
+    // Opened again on the same screen, with the same library's name in its
+    // label, it is arranged as the last time.
+    static GdkRectangle last_area;
+    static int last_scale, last_opengl = -1;
+    static bool last_wide;
+    LaunchSettings shown = current;
+    read_choices(&shown);
+    GdkRectangle area = screen_work_area();
+    if (area.width == last_area.width && area.height == last_area.height &&
+        launcher_scale() == last_scale && shown.opengl == last_opengl) {
+        arrange_options_dialog(last_wide);
+        fit_dialog_quietly(dialog, NULL);
+        return;
+    }
     arrange_options_dialog(false);
     int tall = fit_dialog_quietly(dialog, NULL);
+    bool wide = false;
     if (tall < launcher_scale()) {
         arrange_options_dialog(true);
-        if (fit_dialog_quietly(dialog, NULL) <= tall) {
+        wide = fit_dialog_quietly(dialog, NULL) > tall;
+        if (!wide) {
             arrange_options_dialog(false);
             fit_dialog_quietly(dialog, NULL);
         }
     }
+    last_area = area, last_scale = launcher_scale(), last_opengl = shown.opengl;
+    last_wide = wide;
     tell_dialog_scale(dialog);
 }
 
