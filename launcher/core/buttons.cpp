@@ -6,13 +6,17 @@
 
 #include <iterator>
 
-// tools/make-pixmaps reads the pictures' names and rectangles from these
-// rows, which therefore begin with the id, the pictures and the rectangle.
+// tools/make-pixmaps reads the pictures' names, the rectangles and the
+// names it paints from these rows, which therefore begin with the id, the
+// pictures and the rectangle, and have the name after the tooltip.
 constexpr Button button_table[] = {
     {.id = BUTTON_PLAY,
      .pictures = "play",
      .rect = {48, 102, 170, 48},
      .tooltip = N_("Start the game with the options from the dialog"),
+     // TRANSLATORS: a button's name, as screen readers say it and as it is
+     // painted in capitals on its plaque (make pixmaps): one word for both,
+     // short enough for the plaque, as are the names of the buttons after it.
      .name = N_("Play"),
      .action = ACTION_PLAY,
      .load_rank = 0},
@@ -83,6 +87,8 @@ constexpr Button button_table[] = {
      .pictures = "power",
      .rect = {410, 385, 120, 33},
      .tooltip = N_("Quit the launcher"),
+     // TRANSLATORS: painted beside the power symbol, with very little room:
+     // a word of at most about six letters.
      .name = N_("Quit"),
      .action = ACTION_QUIT,
      .load_rank = 9},

@@ -44,7 +44,8 @@ enum SettingKind {
 enum PathField {
     PATH_FIELD_OTHER, // nothing is offered
     PATH_FIELD_CDROM,
-    PATH_FIELD_GL_LIBRARY,
+    PATH_FIELD_GL_LIBRARY,    // the renderer's library: OpenGL's,
+    PATH_FIELD_GLIDE_LIBRARY, // or Glide's
     PATH_FIELD_GAME_CONFIG,
 };
 

@@ -12,44 +12,66 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-PathField path_field_of(const char *entry_name)
+PathField path_field_of(const char *entry_name, int opengl)
 {
     const LaunchSetting *row = find_setting_of_widget(entry_name);
-    return row ? row->suggestions : PATH_FIELD_OTHER;
+    PathField field = row ? row->suggestions : PATH_FIELD_OTHER;
+    // The library field is the chosen renderer's.
+    return field == PATH_FIELD_GL_LIBRARY && !opengl ? PATH_FIELD_GLIDE_LIBRARY : field;
 }
 
 /* ---- the list ---- */
 
-// Collects every candidate first, then sorts and cuts: the first few found
-// are not always the ones a player wants.
-enum { MAX_CANDIDATES = 64 };
-
-struct Candidates {
-    int count;
-    char paths[MAX_CANDIDATES][PATH_SUGGESTION_SIZE];
-};
-
-static void add_candidate(Candidates *c, const char *path)
+/* Whether a name can be offered as it is: UTF-8 without control characters
+ * (a mount point's "\012" is a line break once read). */
+static bool is_offerable(const char *text)
 {
-    if (c->count >= MAX_CANDIDATES || strlen(path) >= PATH_SUGGESTION_SIZE)
+    static const unsigned int least[] = {0, 0x80, 0x800, 0x10000}; // by length: no overlong forms
+    for (const unsigned char *p = (const unsigned char *)text; *p;) {
+        unsigned int c = *p, point;
+        int more;
+        if (c < 0x80)
+            more = 0, point = c;
+        else if (c >= 0xc2 && c <= 0xdf)
+            more = 1, point = c & 0x1f;
+        else if (c >= 0xe0 && c <= 0xef)
+            more = 2, point = c & 0x0f;
+        else if (c >= 0xf0 && c <= 0xf4)
+            more = 3, point = c & 0x07;
+        else
+            return false;
+        for (int i = 1; i <= more; i++) { // a terminator is no continuation: it stops here
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+            point = point << 6 | (p[i] & 0x3f);
+        }
+        if (point < least[more] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff))
+            return false;
+        if (point < 0x20 || (point >= 0x7f && point < 0xa0))
+            return false;
+        p += 1 + more;
+    }
+    return true;
+}
+
+/* Every candidate found is weighed, however many there are: the list keeps
+ * the first MAX_PATH_SUGGESTIONS of them in sorted order, without repeats,
+ * as sorting them all and cutting would. The first few found are not
+ * always the ones a player wants. */
+static void add_candidate(PathSuggestions *list, const char *path)
+{
+    if (strlen(path) >= PATH_SUGGESTION_SIZE || !is_offerable(path))
         return;
-    for (int i = 0; i < c->count; i++)
-        if (strcmp(c->paths[i], path) == 0)
-            return;
-    snprintf(c->paths[c->count++], PATH_SUGGESTION_SIZE, "%s", path);
-}
-
-static int compare_paths(const void *a, const void *b)
-{
-    return strcmp((const char *)a, (const char *)b);
-}
-
-static void keep_first_sorted(Candidates *c, PathSuggestions *out)
-{
-    qsort(c->paths, (size_t)c->count, PATH_SUGGESTION_SIZE, compare_paths);
-    out->count = c->count < MAX_PATH_SUGGESTIONS ? c->count : MAX_PATH_SUGGESTIONS;
-    for (int i = 0; i < out->count; i++)
-        memcpy(out->paths[i], c->paths[i], PATH_SUGGESTION_SIZE);
+    int at = 0;
+    while (at < list->count && strcmp(list->paths[at], path) < 0)
+        at++;
+    if (at >= MAX_PATH_SUGGESTIONS || (at < list->count && strcmp(list->paths[at], path) == 0))
+        return;
+    int last = list->count < MAX_PATH_SUGGESTIONS ? list->count : MAX_PATH_SUGGESTIONS - 1;
+    memmove(list->paths[at + 1], list->paths[at], (size_t)(last - at) * PATH_SUGGESTION_SIZE);
+    snprintf(list->paths[at], PATH_SUGGESTION_SIZE, "%s", path);
+    if (list->count < MAX_PATH_SUGGESTIONS)
+        list->count++;
 }
 
 /* ---- the three kinds ---- */
@@ -62,7 +84,7 @@ static bool lies_below(const char *path, const char *prefix)
     return strncmp(path, prefix, n) == 0 && path[n] != '\0';
 }
 
-static void find_mounted_media(const SuggestionPlaces *places, Candidates *c)
+static void find_mounted_media(const SuggestionPlaces *places, PathSuggestions *c)
 {
     FILE *table = places->mount_table ? setmntent(places->mount_table, "r") : NULL;
     if (!table)
@@ -87,7 +109,7 @@ static bool is_file(const char *path)
 
 /* The files that pattern (after root) matches, without root. */
 static void add_matching_files(const char *root, const char *pattern, bool name_only,
-                               Candidates *c)
+                               PathSuggestions *c)
 {
     char full[PATH_SUGGESTION_SIZE * 2];
     if (snprintf(full, sizeof full, "%s%s", root, pattern) >= (int)sizeof full)
@@ -106,15 +128,18 @@ static void add_matching_files(const char *root, const char *pattern, bool name_
     globfree(&found);
 }
 
-static void find_gl_libraries(const SuggestionPlaces *places, Candidates *c)
+/* The renderer's library files in the system's library directories. */
+static void find_libraries(const SuggestionPlaces *places, const char *name, PathSuggestions *c)
 {
-    static const char *const patterns[] = {
-        "/usr/local/lib/libGL.so*", "/usr/local/lib/*/libGL.so*", "/usr/lib/libGL.so*",
-        "/usr/lib/*/libGL.so*",     "/usr/lib/*/*/libGL.so*",     "/usr/lib/*/*/*/libGL.so*",
-        "/usr/lib64/libGL.so*",
+    static const char *const dirs[] = {
+        "/usr/local/lib/", "/usr/local/lib/*/", "/usr/lib/",    "/usr/lib/*/",
+        "/usr/lib/*/*/",   "/usr/lib/*/*/*/",   "/usr/lib64/",
     };
-    for (const char *pattern : patterns)
+    for (const char *dir : dirs) {
+        char pattern[PATH_SUGGESTION_SIZE];
+        snprintf(pattern, sizeof pattern, "%s%s", dir, name);
         add_matching_files(places->root ? places->root : "", pattern, false, c);
+    }
 }
 
 /* Glob's special characters in the game's directory match themselves. */
@@ -129,7 +154,7 @@ static void escape_for_glob(const char *text, char *out, size_t size)
     out[n] = '\0';
 }
 
-static void find_game_configs(const SuggestionPlaces *places, Candidates *c)
+static void find_game_configs(const SuggestionPlaces *places, PathSuggestions *c)
 {
     if (!places->game_dir || !*places->game_dir)
         return;
@@ -144,15 +169,15 @@ static void find_game_configs(const SuggestionPlaces *places, Candidates *c)
 void find_path_suggestions(PathField field, const SuggestionPlaces *places,
                            PathSuggestions *out)
 {
-    static Candidates candidates; // 32 KiB: not on the stack
-    candidates.count = 0;
+    out->count = 0;
     switch (field) {
-    case PATH_FIELD_CDROM: find_mounted_media(places, &candidates); break;
-    case PATH_FIELD_GL_LIBRARY: find_gl_libraries(places, &candidates); break;
-    case PATH_FIELD_GAME_CONFIG: find_game_configs(places, &candidates); break;
+    case PATH_FIELD_CDROM: find_mounted_media(places, out); break;
+    case PATH_FIELD_GL_LIBRARY: find_libraries(places, "libGL.so*", out); break;
+    // Glide's libraries come as libglide3.so.3 as well as libGlide.so.
+    case PATH_FIELD_GLIDE_LIBRARY: find_libraries(places, "lib[Gg]lide*", out); break;
+    case PATH_FIELD_GAME_CONFIG: find_game_configs(places, out); break;
     case PATH_FIELD_OTHER: break;
     }
-    keep_first_sorted(&candidates, out);
 }
 
 SuggestionPlaces system_suggestion_places(void)

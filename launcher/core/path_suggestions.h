@@ -25,16 +25,19 @@ struct SuggestionPlaces {
 };
 
 // The kind of an options dialog entry, by its widget name: what the
-// settings' table says of it.
-PathField path_field_of(const char *entry_name);
+// settings' table says of it; the library field's is the renderer's
+// library, OpenGL's or Glide's.
+PathField path_field_of(const char *entry_name, int opengl);
 
-// Up to MAX_PATH_SUGGESTIONS paths for a field, sorted, without repeats;
-// paths too long for a suggestion are left out.
+// Up to MAX_PATH_SUGGESTIONS paths for a field: the first of all that are
+// found, sorted, without repeats. Paths too long for a suggestion, not in
+// UTF-8 or holding control characters (a line break) are left out.
 //  - CD-ROM: the mount points of the table below /media/, /mnt/ and
 //    /run/media/<user>/.
 //  - GL library: libGL.so* files in /usr/local/lib and one level below it,
 //    /usr/lib and up to three levels below it (the multiarch directory and
-//    drivers' own, such as x86_64-linux-gnu/nvidia/current), /usr/lib64.
+//    drivers' own, such as x86_64-linux-gnu/nvidia/current), /usr/lib64;
+//    the Glide library: libGlide* and libglide* files there.
 //  - game configuration: the names of the *.cfg files in the game's
 //    directory, which the game finds there by name alone.
 void find_path_suggestions(PathField field, const SuggestionPlaces *places,

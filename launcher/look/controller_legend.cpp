@@ -6,26 +6,35 @@
 #include "look/controller_legend.h"
 #include "core/buttons.h"
 #include "core/i18n.h"
+#include "look/dialogs.h"
 #include "look/scale.h"
 #include "look/widgets.h"
 
 #include <math.h>
 
-enum { MAX_STRIPS = 4 };
+enum { MAX_STRIPS = 6 };
 
-// What each controller button does there; the buttons' own names (A, B,
-// Start...) are printed on the controller and stay as they are. In the
-// main window Start and Back press buttons of the backdrop, and say their
-// names.
+// What each controller button does there, and only what does something;
+// the buttons' own names (A, B, Start...) are printed on the controller and
+// stay as they are. In the main window Start and Back press buttons of the
+// backdrop, and say their names; B does nothing there.
 static const LegendItem main_window_items[] = {
     // TRANSLATORS: the legend's actions follow the controller button's name:
     // "A Select", "B Back", "Start Play", "Back Setup".
     {PAD_A, N_("Select")},
-    {PAD_B, N_("Back")},
     {PAD_START, button_table[START_BUTTON].name},
     {PAD_BACK, button_table[BACK_BUTTON].name}};
 static const LegendItem options_items[] = {
     {PAD_A, N_("Select")}, {PAD_B, N_("Back")}, {PAD_START, N_("OK")}};
+// A message's and a question's own: A presses the focused button, B gives
+// the default answer.
+static const LegendItem message_items[] = {{PAD_A, N_("OK")}, {PAD_B, N_("Close")}};
+static const LegendItem question_items[] = {{PAD_A, N_("Select")}, {PAD_B, N_("No")}};
+
+// The main window's legend drawn smaller where its text would reach a
+// painted button, down to this share of the window's font; beyond it, the
+// last items are left out.
+static const double LEGEND_SHRINKS[] = {1.0, 0.9, 0.8, 0.7};
 
 static int controllers;
 static bool taken_over; // the mouse or the keyboard was used after the controller
@@ -86,12 +95,23 @@ static void draw_button_place(cairo_t *cr, PadButton button, double x, double y,
     }
 }
 
-/* Draws the items from (x, y) when cr is given; returns the width and
- * sets *height either way. */
+/* Draws the items from (x, y) when cr is given, in the widget's font made
+ * smaller by shrink; returns the width and sets *height either way. */
 static int lay_out_legend(GtkWidget *widget, cairo_t *cr, const LegendItem *items, int count,
-                          double x, double y, Rgba ink, int *height)
+                          double x, double y, Rgba ink, int *height, double shrink = 1.0)
 {
     PangoLayout *layout = gtk_widget_create_pango_layout(widget, "M");
+    if (shrink < 1.0) {
+        PangoFontDescription *font = pango_font_description_copy(widget->style->font_desc);
+        gint size = pango_font_description_get_size(font);
+        if (pango_font_description_get_size_is_absolute(font))
+            pango_font_description_set_absolute_size(font, size * shrink);
+        else
+            pango_font_description_set_size(font, (gint)(size * shrink));
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        pango_layout_set_text(layout, "M", -1);
+    }
     int em, line;
     pango_layout_get_pixel_size(layout, &em, &line);
     double start = x;
@@ -119,17 +139,71 @@ static int lay_out_legend(GtkWidget *widget, cairo_t *cr, const LegendItem *item
     return (int)ceil(x - start);
 }
 
+/* Whether a rectangle of the window reaches a painted button. */
+static bool covers_a_button(WindowRect r)
+{
+    for (int i = 0; i < BUTTON_COUNT; i++) {
+        const ButtonRect &b = button_table[i].rect;
+        WindowRect at = table_to_window(b.x, b.y, b.width, b.height);
+        if (r.x < at.x + at.width && at.x < r.x + r.width && r.y < at.y + at.height &&
+            at.y < r.y + r.height)
+            return true;
+    }
+    return false;
+}
+
+/* The main window's legend as it is drawn: the band in the bottom left
+ * corner, how many items it holds and how much smaller its text is. The
+ * whole legend at the window's font where it is clear of every painted
+ * button; else smaller, then without its last items. False when even one
+ * item would cover a button. */
+struct LegendBand {
+    WindowRect band;
+    int count;
+    double shrink;
+    int line;
+};
+
+static bool place_backdrop_legend(GtkWidget *backdrop, int height, LegendBand *out)
+{
+    double margin = 6.0 * launcher_scale() / SCALE_ONE;
+    for (int count = G_N_ELEMENTS(main_window_items); count > 0; count--)
+        for (double shrink : LEGEND_SHRINKS) {
+            int line;
+            int width = lay_out_legend(backdrop, NULL, main_window_items, count, 0, 0, {}, &line,
+                                       shrink);
+            double pad = line * 0.4;
+            int band_w = (int)ceil(width + 2 * pad), band_h = (int)ceil(line + 2 * pad);
+            WindowRect band = {(int)floor(margin), (int)floor(height - margin - band_h), band_w,
+                               band_h};
+            if (!covers_a_button(band)) {
+                *out = {band, count, shrink, line};
+                return true;
+            }
+        }
+    return false;
+}
+
+bool backdrop_legend_rect(GtkWidget *backdrop, int height, WindowRect *band)
+{
+    LegendBand placed;
+    if (!place_backdrop_legend(backdrop, height, &placed))
+        return false;
+    *band = placed.band;
+    return true;
+}
+
 void draw_backdrop_legend(GtkWidget *backdrop, GdkDrawable *drawable, int, int height)
 {
-    if (!controller_legend_shown())
+    // While a dialog is open the main window takes nothing from the
+    // controller: the dialog's own legend says what does.
+    LegendBand placed;
+    if (!controller_legend_shown() || dialog_open() ||
+        !place_backdrop_legend(backdrop, height, &placed))
         return;
-    // On a dark band in the bottom left corner, clear of the Quit button.
-    const int count = G_N_ELEMENTS(main_window_items);
-    int line;
-    int width = lay_out_legend(backdrop, NULL, main_window_items, count, 0, 0, {}, &line);
-    double pad = line * 0.4, margin = 6.0 * launcher_scale() / SCALE_ONE;
-    double band_w = width + 2 * pad, band_h = line + 2 * pad;
-    double x = margin, y = height - margin - band_h, r = pad;
+    double x = placed.band.x, y = placed.band.y;
+    double band_w = placed.band.width, band_h = placed.band.height, pad = placed.line * 0.4;
+    double r = pad;
     cairo_t *cr = gdk_cairo_create(drawable);
     cairo_new_sub_path(cr);
     cairo_arc(cr, x + band_w - r, y + r, r, -M_PI / 2, 0);
@@ -140,7 +214,9 @@ void draw_backdrop_legend(GtkWidget *backdrop, GdkDrawable *drawable, int, int h
     cairo_set_source_rgba(cr, 0.03, 0.03, 0.08, 0.7);
     cairo_fill(cr);
     const Rgba cream = {1.0, 0.957, 0.784, 1.0};
-    lay_out_legend(backdrop, cr, main_window_items, count, x + pad, y + pad, cream, &line);
+    int line;
+    lay_out_legend(backdrop, cr, main_window_items, placed.count, x + pad, y + pad, cream, &line,
+                   placed.shrink);
     cairo_destroy(cr);
 }
 
@@ -185,16 +261,23 @@ GtkWidget *new_legend_strip(const LegendItem *items, int count)
     return strip;
 }
 
-static void add_options_strip(void)
+/* A strip at the bottom of a dialog's box, below its buttons. */
+static void add_strip(const char *box_name, const LegendItem *items, int count)
 {
-    GtkWidget *box = find_widget("opts_vbox");
+    GtkWidget *box = find_widget(box_name);
     if (!box || !GTK_IS_BOX(box))
         return;
     GtkWidget *align = gtk_alignment_new(0, 0.5, 0, 0);
-    gtk_container_add(GTK_CONTAINER(align),
-                      new_legend_strip(options_items, G_N_ELEMENTS(options_items)));
+    gtk_container_add(GTK_CONTAINER(align), new_legend_strip(items, count));
     gtk_widget_show(align);
     gtk_box_pack_end(GTK_BOX(box), align, FALSE, FALSE, 0);
+}
+
+static void add_dialog_strips(void)
+{
+    add_strip("opts_vbox", options_items, G_N_ELEMENTS(options_items));
+    add_strip("ok_msgbox_vbox", message_items, G_N_ELEMENTS(message_items));
+    add_strip("yesno_vbox", question_items, G_N_ELEMENTS(question_items));
 }
 
 /* ---- showing and hiding ---- */
@@ -236,7 +319,8 @@ void legend_controllers_changed(int connected)
     controllers = connected;
     if (connected > 0 && !watching) {
         watching = true;
-        add_options_strip();
+        add_dialog_strips();
+        listen_to_dialogs(redraw_legends);
         gdk_event_handler_set(watch_input, NULL, NULL);
     }
     if (was != controller_legend_shown())

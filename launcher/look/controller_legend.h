@@ -1,6 +1,6 @@
 // The legend of a game controller's buttons along the bottom of the main
-// window, the options dialog and the on-screen keyboard: what A, B, Start
-// and the others do there. It shows while a controller is connected and
+// window, the options dialog, the message box, the question and the
+// on-screen keyboard: what A, B, Start and the others do there. It shows while a controller is connected and
 // goes when the last one leaves or the mouse or the keyboard is used; the
 // controller's next button brings it back.
 //
@@ -11,6 +11,8 @@
 // the middle as a pair with the one meant filled (Back the left, Start the
 // right).
 #pragma once
+
+#include "look/scale.h"
 
 #include <gtk/gtk.h>
 
@@ -29,8 +31,12 @@ void legend_controller_used(void);
 bool controller_legend_shown(void);
 
 // Draws the main window's legend into its back buffer, in window pixels,
-// while it shows.
+// while it shows and no dialog is open. It never covers a painted button:
+// where its text would, it is drawn smaller, then with fewer items.
 void draw_backdrop_legend(GtkWidget *backdrop, GdkDrawable *drawable, int width, int height);
+// Where it is drawn in a backdrop of that height, in window pixels; false
+// where it has no room at all.
+bool backdrop_legend_rect(GtkWidget *backdrop, int height, WindowRect *band);
 
 // A strip for the bottom of a dialog that draws the legend of these items
 // (kept, not copied) in the dialog's colours and font while it shows. It

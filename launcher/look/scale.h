@@ -39,18 +39,39 @@ GdkRectangle screen_work_area(void);
 // frame's allowance, else the largest that does, never below 1.
 int largest_scale_that_fits(int wanted, int area_width, int area_height);
 
-// A length of the dialogs at 1 at the scale, rounded.
-int scaled_length(int length_at_one);
+// The same for any window, whose size at a scale size_at gives (laying the
+// window out for that scale as it needs): the wanted scale when the window
+// fits the area with its frame's allowance above it, else the largest that
+// does to the hundredth, never below 1. Its size must grow with the scale.
+int largest_fitting_scale(int wanted, int area_width, int area_height,
+                          void (*size_at)(int scale, int *width, int *height, void *data),
+                          void *data);
 
-// Scales a dialog's margins: its border, spacings, paddings and fixed
-// sizes, all through its widgets. Once, before it is first shown.
-void scale_dialog_margins(GtkWidget *widget);
+// The dialogs' focus line at 1, in pixels: solid, and around text fields
+// as well.
+const int DIALOG_FOCUS_LINE_WIDTH = 2, DIALOG_FOCUS_PADDING = 1;
+
+// A length of the dialogs at 1 at the launcher's scale, or at another, rounded.
+int scaled_length(int length_at_one);
+int length_at_scale(int length_at_one, int hundredths);
+
+// Draws a dialog (a window and everything in it) at a scale of its own:
+// its text, check boxes, radio buttons, focus line and margins (its border,
+// spacings, paddings and fixed sizes), the margins reckoned from their
+// sizes at 1, which are kept the first time. Its first scale, before it is
+// first shown, is the launcher's, which its text has already.
+void set_dialog_scale(GtkWidget *dialog, int hundredths);
+// A dialog's scale: the last one set, else the launcher's.
+int dialog_scale(GtkWidget *dialog);
 
 // The scale in hundredths that these settings give, in that order of
 // precedence; each may be null or empty (not set). A THARNAX_SCALE that is
 // not a number from 1 to 4 is reported on standard error and passed over; so
 // is, quietly, a GDK_SCALE. Xft.dpi gives 2 from 192 up, 1.5 from 144 up.
 int scale_from_settings(const char *tharnax_scale, const char *gdk_scale, const char *xft_dpi);
+
+// A scale as the player would write it in THARNAX_SCALE: "3" or "2.61".
+void format_scale(char *text, size_t size, int hundredths);
 
 // The scale in hundredths, SCALE_ONE until init_launcher_scale has run.
 int launcher_scale(void);

@@ -7,13 +7,17 @@
 #include "core/i18n.h"
 #include "core/launch_settings.h"
 #include "look/controller_legend.h"
+#include "look/dialogs.h"
+#include "look/scale.h"
 #include "look/widgets.h"
+#include "options/options.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <stdio.h>
 #include <string.h>
 
-enum { COLUMNS = 10, CHARACTER_ROWS = 4, KEY_ROWS = 5, TEXT_SIZE = 512 };
+// The text holds whatever a setting can: SETTING_TEXT_SIZE less one byte.
+enum { COLUMNS = 10, CHARACTER_ROWS = 4, KEY_ROWS = 5, TEXT_SIZE = SETTING_TEXT_SIZE };
 
 enum KeyKind { KEY_CHARACTER, KEY_SHIFT, KEY_SPACE, KEY_BACKSPACE, KEY_DONE };
 
@@ -82,11 +86,15 @@ static void type_character(char c)
     show_text();
 }
 
+/* The last character goes whole, however many bytes it takes (the text is
+ * the field's, which is UTF-8). */
 void onscreen_keyboard_delete(void)
 {
     size_t n = strlen(text);
-    if (n > 0)
-        text[n - 1] = '\0';
+    if (n > 0) {
+        char *last = g_utf8_find_prev_char(text, text + n);
+        *(last ? last : text) = '\0';
+    }
     show_text();
 }
 
@@ -217,18 +225,29 @@ static void on_keyboard_set_focus(GtkWindow *, GtkWidget *widget, gpointer)
         mark_key(marked, true);
 }
 
+/* A dialog of the options dialog's: moved and closed, never minimised or
+ * maximised on its own. */
+static void on_keyboard_realize(GtkWidget *widget, gpointer)
+{
+    gdk_window_set_functions(widget->window, (GdkWMFunction)(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+}
+
 static void build_keyboard(void)
 {
     GtkWidget *dialog = _widget("options_dlg");
     lay_out_keys();
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(window, "onscreen_keyboard");
-    gtk_window_set_title(GTK_WINDOW(window), "Tharnax");
     gtk_window_set_modal(GTK_WINDOW(window), TRUE);
     gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(dialog));
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(window), TRUE);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ON_PARENT);
     gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    // To a screen reader a dialog, named by its title, the field's name.
+    atk_object_set_role(gtk_widget_get_accessible(window), ATK_ROLE_DIALOG);
+    g_signal_connect(window, "realize", G_CALLBACK(on_keyboard_realize), NULL);
     gtk_container_set_border_width(GTK_CONTAINER(window), 12);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_keyboard_delete_event), NULL);
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_keyboard_key_press), NULL);
@@ -268,10 +287,11 @@ static void build_keyboard(void)
                       new_legend_strip(keyboard_legend, G_N_ELEMENTS(keyboard_legend)));
     gtk_box_pack_start(GTK_BOX(box), legend_align, FALSE, FALSE, 0);
     gtk_widget_show_all(box);
+    set_dialog_scale(window, launcher_scale()); // its margins grow with its text
 }
 
 /* The field's name as the dialog shows it, from the widget the settings'
- * table names for it. */
+ * table names for it: the window's title and the keyboard's heading. */
 static void set_title(GtkWidget *entry)
 {
     const LaunchSetting *row = find_setting_of_widget(glade_get_widget_name(entry));
@@ -294,6 +314,7 @@ static void set_title(GtkWidget *entry)
             break;
         name_only[n] = '\0';
     }
+    gtk_window_set_title(GTK_WINDOW(window), name_only);
     char *markup = g_markup_printf_escaped("<b>%s</b>", name_only);
     gtk_label_set_markup(GTK_LABEL(title), markup);
     g_free(markup);
@@ -305,8 +326,10 @@ static void offer_suggestions(GtkWidget *entry)
     for (int i = 0; i < suggestion_count; i++)
         gtk_widget_destroy(suggestion_buttons[i]);
     SuggestionPlaces here = system_suggestion_places();
-    find_path_suggestions(path_field_of(glade_get_widget_name(entry)), places ? places : &here,
-                          &suggestions);
+    LaunchSettings shown = *current_settings();
+    read_choices(&shown); // the library field offers the renderer chosen now
+    find_path_suggestions(path_field_of(glade_get_widget_name(entry), shown.opengl),
+                          places ? places : &here, &suggestions);
     suggestion_count = suggestions.count;
     for (int i = 0; i < suggestion_count; i++) {
         GtkWidget *button = gtk_button_new_with_label(suggestions.paths[i]);
@@ -337,6 +360,7 @@ void open_onscreen_keyboard(GtkWidget *entry)
     offer_suggestions(entry);
     show_text();
     gtk_window_resize(GTK_WINDOW(window), 1, 1); // as small as the suggestions allow
+    fit_dialog(window, NULL);
     gtk_widget_show(window);
     wanted_column = 0;
     gtk_widget_grab_focus(key_buttons[0]);
@@ -444,6 +468,16 @@ const char *onscreen_keyboard_focused_key(void)
 {
     GtkWidget *focus = window ? gtk_window_get_focus(GTK_WINDOW(window)) : NULL;
     return focus && GTK_IS_BUTTON(focus) ? gtk_button_get_label(GTK_BUTTON(focus)) : "";
+}
+
+int onscreen_keyboard_suggestion_count(void)
+{
+    return suggestion_count;
+}
+
+const char *onscreen_keyboard_suggestion(int index)
+{
+    return index >= 0 && index < suggestion_count ? suggestions.paths[index] : "";
 }
 
 void set_suggestion_places(const SuggestionPlaces *where)

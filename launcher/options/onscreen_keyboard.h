@@ -37,6 +37,9 @@ void onscreen_keyboard_drop(void);
 // or suggestion that has the focus ("" when none has).
 const char *onscreen_keyboard_text(void);
 const char *onscreen_keyboard_focused_key(void);
+// The paths it offers now.
+int onscreen_keyboard_suggestion_count(void);
+const char *onscreen_keyboard_suggestion(int index);
 
 // Where the suggestions are looked for; NULL for this system's places. The
 // places must outlive the keyboard's use.

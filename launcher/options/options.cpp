@@ -7,6 +7,7 @@
 #include "options/options.h"
 #include "core/i18n.h"
 #include "look/dialogs.h"
+#include "look/scale.h"
 #include "look/widgets.h"
 #include "system/settings_file.h"
 
@@ -70,7 +71,7 @@ static gchar *shown_text(const char *text)
 /* ---- the dialog and the record ---- */
 
 /* The choices the dialog shows: the mode, the renderer and the switches. */
-static void read_choices(LaunchSettings *settings)
+void read_choices(LaunchSettings *settings)
 {
     for (int i = 0; i < LAUNCH_SETTING_COUNT; i++) {
         const LaunchSetting *row = &launch_setting_table[i];
@@ -165,12 +166,37 @@ static void on_choice_toggled(GtkToggleButton *, gpointer)
     apply_sensitivity();
 }
 
+/* Screen readers take a container's children in the toolkit's order, which
+ * for a table is the last attached first: in the order they are seen, top
+ * to bottom and left to right, they are read as they are seen. */
+static gint by_place(gconstpointer a, gconstpointer b)
+{
+    const GtkTableChild *first = (const GtkTableChild *)a, *second = (const GtkTableChild *)b;
+    if (first->top_attach != second->top_attach)
+        return first->top_attach < second->top_attach ? -1 : 1;
+    return first->left_attach < second->left_attach ? -1 : first->left_attach > second->left_attach;
+}
+
+static void order_tables(GtkWidget *widget)
+{
+    if (GTK_IS_TABLE(widget))
+        GTK_TABLE(widget)->children = g_list_sort(GTK_TABLE(widget)->children, by_place);
+    if (!GTK_IS_CONTAINER(widget))
+        return;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList *child = children; child; child = child->next)
+        order_tables(GTK_WIDGET(child->data));
+    g_list_free(children);
+}
+
 void prepare_options_dialog(void)
 {
     static bool connected;
     if (connected)
         return;
     connected = true;
+    if (GtkWidget *dialog = find_widget("options_dlg"))
+        order_tables(dialog);
     // As the description's own handlers would be: a widget missing there
     // ends the launcher only once the dialog needs it.
     for (int i = 0; i < LAUNCH_SETTING_COUNT; i++) {
@@ -184,9 +210,104 @@ void prepare_options_dialog(void)
     }
 }
 
+/* ---- the dialog on the screen ---- */
+
+/* Moves a group of the dialog into a box, at the end, neither growing nor
+ * shrinking with it. */
+static void move_group(const char *name, GtkWidget *box, gboolean expand)
+{
+    GtkWidget *group = _widget(name);
+    GtkWidget *parent = gtk_widget_get_parent(group);
+    if (parent == box)
+        return;
+    g_object_ref(group);
+    gtk_container_remove(GTK_CONTAINER(parent), group);
+    gtk_box_pack_start(GTK_BOX(box), group, expand, TRUE, 0);
+    g_object_unref(group);
+}
+
+/* The dialog's groups one above the other (Start, then Game and Dedicated
+ * server side by side, then General), as the interface description has
+ * them; or, wide, in two columns: Start and Game, then Dedicated server and
+ * General, which needs less height where a screen has more width than
+ * height to spare. The reading and Tab order stay Start, Game, Dedicated
+ * server, General either way. */
+static void arrange_options_dialog(bool wide)
+{
+    GtkWidget *body = _widget("opts_vbox");
+    GtkWidget *columns = _widget("opts_mode_columns");
+    static GtkWidget *wide_columns, *left, *right;
+    if (!wide_columns) {
+        // Spaced as the description spaces its groups and columns.
+        wide_columns = gtk_hbox_new(FALSE, gtk_box_get_spacing(GTK_BOX(columns)));
+        left = gtk_vbox_new(FALSE, gtk_box_get_spacing(GTK_BOX(body)));
+        right = gtk_vbox_new(FALSE, gtk_box_get_spacing(GTK_BOX(body)));
+        gtk_box_pack_start(GTK_BOX(wide_columns), left, FALSE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(wide_columns), right, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(body), wide_columns, FALSE, TRUE, 0);
+        gtk_box_reorder_child(GTK_BOX(body), wide_columns, 0);
+        gtk_widget_show(left);
+        gtk_widget_show(right);
+    }
+    if (wide) {
+        move_group("opts_mode_frame", left, FALSE);
+        move_group("opts_game_block", left, FALSE);
+        move_group("opts_dedicated_block", right, FALSE);
+        move_group("opts_common_frame", right, FALSE);
+        gtk_widget_hide(columns);
+        gtk_widget_show(wide_columns);
+    } else {
+        move_group("opts_mode_frame", body, FALSE);
+        gtk_box_reorder_child(GTK_BOX(body), _widget("opts_mode_frame"), 1);
+        move_group("opts_game_block", columns, TRUE);
+        move_group("opts_dedicated_block", columns, TRUE);
+        move_group("opts_common_frame", body, FALSE);
+        gtk_box_reorder_child(GTK_BOX(body), _widget("opts_common_frame"), 3);
+        gtk_widget_hide(wide_columns);
+        gtk_widget_show(columns);
+    }
+}
+
+/* The dialog at the launcher's scale where it fits the screen; else
+ * arranged as gives it the larger scale, one above the other when both
+ * give the same. */
+static void fit_options_dialog(void)
+{
+    GtkWidget *dialog = _widget("options_dlg");
+    // Opened again on the same screen, with the same library's name in its
+    // label, it is arranged as the last time.
+    static GdkRectangle last_area;
+    static int last_scale, last_opengl = -1;
+    static bool last_wide;
+    LaunchSettings shown = current;
+    read_choices(&shown);
+    GdkRectangle area = screen_work_area();
+    if (area.width == last_area.width && area.height == last_area.height &&
+        launcher_scale() == last_scale && shown.opengl == last_opengl) {
+        arrange_options_dialog(last_wide);
+        fit_dialog_quietly(dialog, NULL);
+        return;
+    }
+    arrange_options_dialog(false);
+    int tall = fit_dialog_quietly(dialog, NULL);
+    bool wide = false;
+    if (tall < launcher_scale()) {
+        arrange_options_dialog(true);
+        wide = fit_dialog_quietly(dialog, NULL) > tall;
+        if (!wide) {
+            arrange_options_dialog(false);
+            fit_dialog_quietly(dialog, NULL);
+        }
+    }
+    last_area = area, last_scale = launcher_scale(), last_opengl = shown.opengl;
+    last_wide = wide;
+    tell_dialog_scale(dialog);
+}
+
 void open_options_dialog(void)
 {
     show_in_dialog(&current);
+    fit_options_dialog();
     gtk_widget_show(_widget("options_dlg"));
 }
 

@@ -18,6 +18,9 @@ void replace_current_settings(const LaunchSettings *settings);
 void prepare_options_dialog(void);
 // Shows the dialog, filled from the settings in use.
 void open_options_dialog(void);
+// The choices the dialog shows now (the mode, the renderer and the
+// switches) into a record; its other fields stay as they are.
+void read_choices(LaunchSettings *settings);
 
 extern "C" {
 // The interface description's handlers of the dialog's buttons and window.

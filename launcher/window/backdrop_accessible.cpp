@@ -10,6 +10,7 @@
 // the keyboard's.
 #include "window/backdrop_accessible.h"
 #include "core/buttons.h"
+#include "look/dialogs.h"
 #include "look/scale.h"
 #include "window/focus.h"
 #include "window/hotspots.h"
@@ -74,7 +75,8 @@ static gint button_get_index_in_parent(AtkObject *object)
 
 /* As they are: every button can take the focus, the one that holds it has
  * it while the backdrop has the keyboard's, and all show while the window
- * does. A button held down with the mouse or a key is pressed. */
+ * does. A button held down with the mouse or a key is pressed. While a
+ * dialog is open none is enabled: the window waits for the dialog. */
 static AtkStateSet *button_ref_state_set(AtkObject *object)
 {
     AtkStateSet *states = atk_state_set_new();
@@ -84,8 +86,10 @@ static AtkStateSet *button_ref_state_set(AtkObject *object)
         atk_state_set_add_state(states, ATK_STATE_DEFUNCT);
         return states;
     }
-    atk_state_set_add_state(states, ATK_STATE_ENABLED);
-    atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
+    if (!dialog_open()) {
+        atk_state_set_add_state(states, ATK_STATE_ENABLED);
+        atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
+    }
     atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
     if (GTK_WIDGET_VISIBLE(widget))
         atk_state_set_add_state(states, ATK_STATE_VISIBLE);
@@ -158,7 +162,8 @@ static gboolean button_do_action(AtkAction *action, gint i)
 {
     int index = button_index(action);
     GtkWidget *widget = accessible_backdrop_widget();
-    if (i != 0 || index < 0 || !widget || !GTK_WIDGET_MAPPED(widget) || !pixmaps_loaded)
+    if (i != 0 || index < 0 || !widget || !GTK_WIDGET_MAPPED(widget) || !pixmaps_loaded ||
+        dialog_open())
         return FALSE;
     g_idle_add(click_later, GINT_TO_POINTER(index));
     return TRUE;
@@ -254,6 +259,23 @@ static void focus_moved(void)
     atk_object_notify_state_change(now, ATK_STATE_FOCUSED, TRUE);
 }
 
+/* A dialog opened or closed: the buttons that a reader knows of say
+ * whether they can be pressed now. */
+static void dialogs_changed(void)
+{
+    static bool was_open;
+    bool open = dialog_open();
+    if (open == was_open)
+        return;
+    was_open = open;
+    for (AtkObject *button : button_accessibles) {
+        if (!button)
+            continue;
+        atk_object_notify_state_change(button, ATK_STATE_ENABLED, !open);
+        atk_object_notify_state_change(button, ATK_STATE_SENSITIVE, !open);
+    }
+}
+
 /* ---- the factory ---- */
 
 struct BackdropFactory {
@@ -314,4 +336,5 @@ void install_backdrop_accessible(void)
     atk_registry_set_factory_type(registry, GTK_TYPE_DRAWING_AREA, backdrop_factory_get_type());
     static const FocusListener screen_reader = {NULL, focus_moved, NULL};
     listen_to_focus(&screen_reader);
+    listen_to_dialogs(dialogs_changed);
 }

@@ -1,4 +1,5 @@
 #include "window/hotspots.h"
+#include "look/dialogs.h"
 
 Hotspot hotspot_table[BUTTON_COUNT];
 int pixmaps_loaded;
@@ -21,8 +22,10 @@ void set_button_press_handler(void (*run)(int index))
     button_press_handler = run;
 }
 
+/* While a dialog is open the main window waits for it, whatever presses:
+ * a screen reader's action, a key or the controller. */
 void press_button(int index)
 {
-    if (button_press_handler)
+    if (button_press_handler && !dialog_open())
         button_press_handler(index);
 }

@@ -31,6 +31,7 @@ WindowRect hotspot_in_window(int index);
 
 // Pressing a button, however it was pressed: a click, Return or the
 // controller's A on the focused one, the controller's Start and Back, a
-// screen reader's action. Runs what the launcher installed (its actions).
+// screen reader's action. Runs what the launcher installed (its actions),
+// unless a dialog is open: the main window waits for it.
 void set_button_press_handler(void (*run)(int index));
 void press_button(int index);

@@ -10,6 +10,7 @@ target_link_libraries(launcher_test_common PUBLIC test_common
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,launcher_lib>")
 target_include_directories(launcher_test_common PUBLIC launcher)
 target_compile_definitions(launcher_test_common PRIVATE SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    BINARY_DIR="${PROJECT_BINARY_DIR}"
     X_DELETE_WINDOW="$<TARGET_FILE:x_delete_window>")
 
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
@@ -112,3 +113,7 @@ tharnax_add_launcher_test(test_dialog_manners SOURCES launcher/test_dialog_manne
     SCREEN 2400x1800x24)
 tharnax_add_launcher_test(test_screen_fit SOURCES launcher/test_screen_fit.cpp X11
     SCREEN 1920x1200x24)
+# Every window of the launcher on a laptop's screen, at scales the main
+# window no longer fits at; screenshots land in the build tree's screenshots/.
+tharnax_add_launcher_test(test_dialog_fit SOURCES launcher/test_dialog_fit.cpp X11
+    SCREEN 1366x768x24)

@@ -225,6 +225,35 @@ Geometry geometry_of(const std::string &window_id)
     return g;
 }
 
+Geometry on_screen(GtkWidget *widget)
+{
+    GtkWidget *top = gtk_widget_get_toplevel(widget);
+    int x = 0, y = 0, top_x = 0, top_y = 0;
+    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+    gdk_window_get_origin(top->window, &top_x, &top_y);
+    return {top_x + x, top_y + y, widget->allocation.width, widget->allocation.height};
+}
+
+bool lies_inside(const Geometry &inner, const Geometry &outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+void save_window_picture(GtkWidget *window, const std::string &name)
+{
+    int width, height;
+    gdk_drawable_get_size(window->window, &width, &height);
+    GdkPixbuf *shot = gdk_pixbuf_get_from_drawable(NULL, window->window,
+                                                   gdk_colormap_get_system(), 0, 0, 0, 0, width,
+                                                   height);
+    std::string dir = BINARY_DIR "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    gdk_pixbuf_save(shot, (dir + "/" + name + ".png").c_str(), "png", NULL, NULL);
+    g_object_unref(shot);
+}
+
 void click_at(const std::string &window_id, int x, int y)
 {
     Geometry g = geometry_of(window_id);

@@ -69,6 +69,12 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 Geometry geometry_of(const std::string &window_id);
+// In-process: where a widget shows on the screen, and whether it lies
+// wholly inside a rectangle (the screen's, a window's).
+Geometry on_screen(GtkWidget *widget);
+bool lies_inside(const Geometry &inner, const Geometry &outer);
+// In-process: a window's picture saved as screenshots/<name>.png in the build tree.
+void save_window_picture(GtkWidget *window, const std::string &name);
 // A player's click at a position in a window: press, a moment, release.
 void click_at(const std::string &window_id, int x, int y);
 // The window-manager close request (WM_DELETE_WINDOW).

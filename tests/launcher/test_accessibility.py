@@ -262,6 +262,41 @@ class Accessibility(unittest.TestCase):
         with open(launcher.game_log) as f:
             self.assertEqual(f.read(), "<--rend_glide> \n<--rend_glide> \n")
 
+    def test_the_buttons_wait_for_an_open_dialog(self):
+        """While the options dialog or a question is open, the buttons are not
+        enabled and their action does nothing: the reader cannot quit, play or
+        uninstall around the dialog. (The bridge answers an action before it
+        runs it, so what shows that the refused clicks would have run by then
+        is a later click that does run.)"""
+        launcher = self.launcher
+        buttons = {b.name: b for b in launcher.buttons()}
+
+        def enabled(button):
+            return has_state(button, pyatspi.STATE_ENABLED)
+
+        for opener, window, role in (("Setup", "Tharnax Options", pyatspi.ROLE_DIALOG),
+                                     ("Uninstall", "Tharnax Question", pyatspi.ROLE_DIALOG)):
+            with self.subTest(dialog=window):
+                launcher.click(buttons[opener])
+                dialog = wait_for(lambda: launcher.window(window, role))
+                self.assertTrue(dialog, "no " + window)
+                self.assertTrue(wait_for(lambda: not enabled(buttons["Quit"])))
+                for name in ("Quit", "Play", "Uninstall", "Setup"):
+                    self.assertFalse(enabled(buttons[name]), name)
+                    self.assertFalse(has_state(buttons[name], pyatspi.STATE_SENSITIVE), name)
+                    launcher.click(buttons[name])
+                # Closed with its default answer: Cancel, No.
+                cancel = [d for d in descendants(dialog)
+                          if d.getRole() == pyatspi.ROLE_PUSH_BUTTON and d.name in ("Cancel", "No")]
+                self.assertEqual(len(cancel), 1)
+                launcher.click(cancel[0])
+                self.assertTrue(wait_for(lambda: not launcher.window(window)))
+                self.assertTrue(wait_for(lambda: enabled(buttons["Quit"])))
+        launcher.click(buttons["Setup"])
+        self.assertTrue(wait_for(lambda: launcher.window("Tharnax Options")))
+        self.assertIsNone(launcher.process.poll(), "the launcher ended under a dialog")
+        self.assertFalse(os.path.exists(launcher.game_log), "the game started under a dialog")
+
     def test_every_field_of_the_options_is_labelled(self):
         launcher = self.launcher
         launcher.click(launcher.button("Setup"))
@@ -278,6 +313,41 @@ class Accessibility(unittest.TestCase):
             self.assertTrue(any(f == field for f in back), by[0].name)
         self.assertEqual(labels, FIELD_LABELS)
         self.assertEqual(len(fields), len(FIELD_LABELS))
+
+    def test_the_options_are_read_as_they_are_seen_with_their_labels(self):
+        """A reader goes through the options in the order they are seen, and
+        hears the renderer's choices and the mode's under their labels."""
+        launcher = self.launcher
+        launcher.click(launcher.button("Setup"))
+        dialog = wait_for(lambda: launcher.window("Tharnax Options", pyatspi.ROLE_DIALOG))
+        self.assertTrue(dialog, "no options dialog")
+        kinds = {pyatspi.ROLE_TEXT: "<text>", pyatspi.ROLE_SPIN_BUTTON: "<spin>"}
+        controls = [d for d in descendants(dialog) if d.getRole() in (
+            pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PUSH_BUTTON,
+            pyatspi.ROLE_TEXT, pyatspi.ROLE_SPIN_BUTTON)]
+        self.assertEqual([kinds.get(c.getRole(), c.name) for c in controls], OPTIONS_IN_ORDER)
+        by_name = {c.name: c for c in controls}
+        for choices, label in ((("Glide", "OpenGL"), "Renderer:"),
+                               (("Play the game", "Run a dedicated server"), "Start")):
+            for choice in choices:
+                with self.subTest(choice=choice):
+                    by = related(by_name[choice], pyatspi.RELATION_LABELLED_BY)
+                    self.assertEqual([b.name for b in by], [label])
+                    self.assertIn(choice, [t.name for t in related(by[0],
+                                                                   pyatspi.RELATION_LABEL_FOR)])
+
+
+# The options dialog's controls in the order they are seen: top to bottom,
+# left to right, group by group; text and number fields by their kind.
+OPTIONS_IN_ORDER = [
+    "Play the game", "Run a dedicated server",
+    "Glide", "OpenGL", "Specify path to libGlide.so:", "<text>", "Windowed", "OpenGL fog",
+    "No multitexturing", "No packed pixels",
+    "<text>", "<spin>",
+    "No sound", "Skip the intro", "Don't use the CD-ROM", "Don't grab the mouse",
+    "Rock'n'Ride port:", "<spin>", "CD-ROM path:", "<text>", "Joystick dead zone:", "<spin>",
+    "GameSpy file:", "<text>",
+    "Cancel", "OK"]
 
 
 def main():

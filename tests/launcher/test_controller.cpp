@@ -675,6 +675,81 @@ TEST(Controller, TheOnScreenKeyboardTakesTheArrowsAndReturn)
     remove_tree(s.root);
 }
 
+// The on-screen keyboard holds a whole setting (1023 bytes) and deletes
+// whole characters; it is a dialog of the options dialog's, titled with its
+// field's name, which offers the library of the renderer chosen.
+TEST(Controller, TheOnScreenKeyboardKeepsWholeTextsAndCharacters)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    std::string libs = s.root + "/libs";
+    mkdir(libs.c_str(), 0755);
+    mkdir((libs + "/usr").c_str(), 0755);
+    mkdir((libs + "/usr/lib").c_str(), 0755);
+    write_file(libs + "/usr/lib/libglide3.so.3", "");
+    write_file(libs + "/usr/lib/libGL.so.1", "");
+    static std::string root;
+    root = libs;
+    ChildResult r = run_in_child(
+        [] {
+            static SuggestionPlaces places = {root.c_str(), nullptr, nullptr, nullptr};
+            set_suggestion_places(&places);
+            show_launcher();
+            run_action(1);
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(_widget("opt_cdrom")), TRUE);
+            GtkWidget *field = _widget("opt_cdrom_path");
+            std::string long_path = "/media/" + std::string(893, 'x');
+            gtk_entry_set_text(GTK_ENTRY(field), long_path.c_str());
+            open_onscreen_keyboard(field);
+            GtkWidget *keyboard = shown_onscreen_keyboard();
+            settle();
+            printf("title \"%s\", dialog %d, of the options %d, in the task list %d\n",
+                   gtk_window_get_title(GTK_WINDOW(keyboard)),
+                   gtk_window_get_type_hint(GTK_WINDOW(keyboard)) == GDK_WINDOW_TYPE_HINT_DIALOG,
+                   gtk_window_get_transient_for(GTK_WINDOW(keyboard)) ==
+                       GTK_WINDOW(_widget("options_dlg")),
+                   !gtk_window_get_skip_taskbar_hint(GTK_WINDOW(keyboard)));
+            printf("opened: %zu bytes\n", strlen(onscreen_keyboard_text()));
+            for (int i = 0; i < 200; i++)
+                send_key(keyboard, GDK_y);
+            onscreen_keyboard_keep();
+            printf("kept: %zu bytes\n", strlen(entry_text("opt_cdrom_path")));
+            gtk_entry_set_text(GTK_ENTRY(field), "/media/caf\xc3\xa9");
+            open_onscreen_keyboard(field);
+            onscreen_keyboard_delete();
+            send_key(keyboard, GDK_e);
+            onscreen_keyboard_delete();
+            onscreen_keyboard_delete();
+            send_key(keyboard, GDK_f);
+            send_key(keyboard, GDK_e);
+            printf("delete, e, delete, delete, f, e: \"%s\"\n", onscreen_keyboard_text());
+            onscreen_keyboard_keep();
+            printf("kept: \"%s\"\n", entry_text("opt_cdrom_path"));
+            // The library field with each renderer.
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(_widget("opt_gllibrary")), TRUE);
+            for (const char *renderer : {"opt_glide", "opt_opengl"}) {
+                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(_widget(renderer)), TRUE);
+                open_onscreen_keyboard(_widget("opt_gllibrary_path"));
+                settle();
+                printf("%s: title \"%s\", offers", renderer,
+                       gtk_window_get_title(GTK_WINDOW(keyboard)));
+                for (int i = 0; i < onscreen_keyboard_suggestion_count(); i++)
+                    printf(" %s", onscreen_keyboard_suggestion(i));
+                printf("\n");
+                onscreen_keyboard_drop();
+            }
+        },
+        launcher_env(s), 60);
+    EXPECT_EQ(r.out, "title \"CD-ROM path\", dialog 1, of the options 1, in the task list 0\n"
+                     "opened: 900 bytes\n"
+                     "kept: 1023 bytes\n"
+                     "delete, e, delete, delete, f, e: \"/media/cafe\"\n"
+                     "kept: \"/media/cafe\"\n"
+                     "opt_glide: title \"Specify path to libGlide.so\", offers /usr/lib/libglide3.so.3\n"
+                     "opt_opengl: title \"Specify path to libGL.so\", offers /usr/lib/libGL.so.1\n")
+        << r.err;
+    remove_tree(s.root);
+}
+
 // The legend shows with the first controller, goes when the pointer moves
 // and comes back with the next button; the last controller leaving takes it
 // away. Screenshots of it and of the on-screen keyboard land in the build
@@ -712,6 +787,25 @@ TEST(Controller, TheLegendShowsWhileAControllerIsInUse)
                 pump_until(controller_legend_shown);
                 printf("D-pad: legend %d, drawn %d\n", controller_legend_shown(),
                        changed_in_corner());
+
+                // A question takes the controller: its own legend shows, the
+                // main window's goes until it is answered.
+                g_timeout_add(
+                    20,
+                    [](gpointer) -> gboolean {
+                        if (!GTK_WIDGET_MAPPED(_widget("yesno_dlg")))
+                            return TRUE;
+                        pump_until([] { return !changed_in_corner(); }, 2000);
+                        printf("question: legend %d, drawn %d\n", controller_legend_shown(),
+                               changed_in_corner());
+                        save_window(_widget("yesno_dlg")->window, "question-legend-" + scale_name);
+                        close_dialog_with_default(_widget("yesno_dlg"));
+                        return FALSE;
+                    },
+                    NULL);
+                ask_yes_no("Uninstall: Are you SURE?!");
+                pump_until([] { return changed_in_corner() != 0; });
+                printf("answered: drawn %d\n", changed_in_corner());
 
                 tap(SDL_CONTROLLER_BUTTON_BACK);
                 pump_until([] { return shown("options_dlg"); });
@@ -753,6 +847,8 @@ TEST(Controller, TheLegendShowsWhileAControllerIsInUse)
                          "plugged in: legend 1, drawn 1\n"
                          "pointer: legend 0, drawn 0\n"
                          "D-pad: legend 1, drawn 1\n"
+                         "question: legend 1, drawn 0\n"
+                         "answered: drawn 1\n"
                          "keyboard: legend 1\n"
                          "unplugged: legend 0, drawn 0\n")
             << r.err;

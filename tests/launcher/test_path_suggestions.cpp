@@ -33,12 +33,16 @@ void make_dirs(const std::string &path)
 
 TEST(PathSuggestions, FieldsByEntryName)
 {
-    EXPECT_EQ(path_field_of("opt_cdrom_path"), PATH_FIELD_CDROM);
-    EXPECT_EQ(path_field_of("opt_gllibrary_path"), PATH_FIELD_GL_LIBRARY);
-    EXPECT_EQ(path_field_of("opt_gspyfile_path"), PATH_FIELD_GAME_CONFIG);
-    EXPECT_EQ(path_field_of("opt_dedicated_config"), PATH_FIELD_GAME_CONFIG);
-    EXPECT_EQ(path_field_of("opt_framecap"), PATH_FIELD_OTHER);
-    EXPECT_EQ(path_field_of(nullptr), PATH_FIELD_OTHER);
+    for (int opengl : {0, 1}) {
+        EXPECT_EQ(path_field_of("opt_cdrom_path", opengl), PATH_FIELD_CDROM);
+        EXPECT_EQ(path_field_of("opt_gspyfile_path", opengl), PATH_FIELD_GAME_CONFIG);
+        EXPECT_EQ(path_field_of("opt_dedicated_config", opengl), PATH_FIELD_GAME_CONFIG);
+        EXPECT_EQ(path_field_of("opt_framecap", opengl), PATH_FIELD_OTHER);
+        EXPECT_EQ(path_field_of(nullptr, opengl), PATH_FIELD_OTHER);
+    }
+    // The library of the renderer chosen.
+    EXPECT_EQ(path_field_of("opt_gllibrary_path", 1), PATH_FIELD_GL_LIBRARY);
+    EXPECT_EQ(path_field_of("opt_gllibrary_path", 0), PATH_FIELD_GLIDE_LIBRARY);
 }
 
 // Mount points below /media/, /mnt/ and the player's own /run/media/, with
@@ -70,6 +74,30 @@ TEST(PathSuggestions, CdromOffersTheMountedMedia)
     remove_tree(dir);
 }
 
+// Every mount point is weighed before the first are kept: the right ones
+// come last of 5,000 in the table. A name that a line break (\012) or bytes
+// that are not UTF-8 would garble is not offered.
+TEST(PathSuggestions, CdromOffersTheFirstOfEveryMountInOrder)
+{
+    std::string dir = make_temp_dir();
+    std::string table = dir + "/mounts", lines;
+    for (int i = 4999; i >= 0; i--)
+        lines += "/dev/loop" + std::to_string(i) + " /mnt/disk" + std::to_string(10000 + i) +
+                 " ext4 rw 0 0\n";
+    lines += "/dev/sr0 /media/cd\\012rom iso9660 ro 0 0\n"
+             "/dev/sr1 /media/caf\xe9 iso9660 ro 0 0\n"
+             "/dev/sr2 /media/caf\xc3\xa9 iso9660 ro 0 0\n"
+             "/dev/sr3 /media/over\xc0\xaflong iso9660 ro 0 0\n"
+             "/dev/sr4 /media/bell\x07 iso9660 ro 0 0\n"
+             "/dev/sdb1 /mnt/disk10002 ext4 rw 0 0\n";
+    write_file(table, lines);
+    SuggestionPlaces places = {"", table.c_str(), nullptr, nullptr};
+    EXPECT_EQ(listed(PATH_FIELD_CDROM, places), "/media/caf\xc3\xa9\n"
+                                                "/mnt/disk10000\n/mnt/disk10001\n/mnt/disk10002\n"
+                                                "/mnt/disk10003\n/mnt/disk10004\n");
+    remove_tree(dir);
+}
+
 // Files only, from the usual library directories and up to three levels
 // below /usr/lib; sorted, and no more than fit above the keys.
 TEST(PathSuggestions, GlLibraryOffersTheSystemsLibGlFiles)
@@ -95,6 +123,12 @@ TEST(PathSuggestions, GlLibraryOffersTheSystemsLibGlFiles)
     EXPECT_EQ(many, "/usr/lib/libGL.so.2\n/usr/lib/libGL.so.3\n/usr/lib/libGL.so.4\n"
                     "/usr/lib/libGL.so.5\n/usr/lib/x86_64-linux-gnu/libGL.so.1\n"
                     "/usr/lib/x86_64-linux-gnu/libGL.so.1.7.0\n");
+    // With Glide chosen, Glide's libraries, whichever way their names are written.
+    EXPECT_EQ(listed(PATH_FIELD_GLIDE_LIBRARY, places), "");
+    write_file(root + "/usr/lib/libglide3.so.3", "");
+    write_file(root + "/usr/local/lib/libGlide.so", "");
+    EXPECT_EQ(listed(PATH_FIELD_GLIDE_LIBRARY, places),
+              "/usr/lib/libglide3.so.3\n/usr/local/lib/libGlide.so\n");
     remove_tree(root);
 }
 

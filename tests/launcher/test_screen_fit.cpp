@@ -1,7 +1,11 @@
 // The launcher's window on a screen too small for the scale asked for: the
 // real program on a private 1920x1200 X server.
+#include "app/actions.h"
+#include "core/buttons.h"
 #include "launcher_test_util.h"
+#include "look/dialogs.h"
 #include "look/scale.h"
+#include "look/widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +47,36 @@ void set_work_area(long height)
         XDeleteProperty(display, DefaultRootWindow(display), workarea);
     }
     XCloseDisplay(display);
+}
+
+// A property of 32-bit items on the root window, as a desktop sets it;
+// none when empty.
+void set_root_cardinals(const char *name, const std::vector<long> &values)
+{
+    Display *display = XOpenDisplay(nullptr);
+    Atom property = XInternAtom(display, name, False);
+    if (values.empty())
+        XDeleteProperty(display, DefaultRootWindow(display), property);
+    else
+        XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 32,
+                        PropModeReplace, (const unsigned char *)values.data(), (int)values.size());
+    XCloseDisplay(display);
+}
+
+// The launcher at THARNAX_SCALE=3, until its window shows, then Escape: what
+// it said on standard error and how it ended.
+ChildResult run_at_scale_3()
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    RunningProgram launcher = start_program({LAUNCHER}, with_scale(launcher_env(s), "3"));
+    std::string window = wait_for_window("^Tharnax$");
+    if (!window.empty()) {
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "Escape"});
+    }
+    ChildResult r = finish_program(launcher, 10);
+    remove_tree(s.root);
+    return r;
 }
 
 } // namespace
@@ -96,4 +130,63 @@ TEST(ScreenFit, AScaleTooLargeIsLoweredToFit)
         remove_tree(s.root);
     }
     set_work_area(0);
+}
+
+// The desktop's number picks its work area; a number past the areas the
+// desktop lists, or one that cannot be, is the monitor's whole screen. An X
+// error in reading them never ends the launcher.
+TEST(ScreenFit, ADesktopPastItsWorkAreasMeansTheMonitor)
+{
+    const char *whole = "tharnaxlaunch: at a scale of 3 the window does not fit the screen's work "
+                        "area of 1920x1200; using 2.61\n";
+    struct Case {
+        long desktop;
+        int areas; // of 1920x1000, but the second one 1920x900
+        const char *line;
+    } cases[] = {
+        {1, 2, "tharnaxlaunch: at a scale of 3 the window does not fit the screen's work area of "
+               "1920x900; using 1.93\n"},
+        {2, 1, whole}, {3, 2, whole}, {1023, 1, whole}, {1024, 2, whole}, {-1, 2, whole},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.desktop);
+        std::vector<long> areas;
+        for (int i = 0; i < c.areas; i++)
+            areas.insert(areas.end(), {0, 0, 1920, i == 1 ? 900 : 1000});
+        set_root_cardinals("_NET_WORKAREA", areas);
+        set_root_cardinals("_NET_CURRENT_DESKTOP", {c.desktop});
+        ChildResult r = run_at_scale_3();
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, c.line);
+    }
+    set_root_cardinals("_NET_CURRENT_DESKTOP", {});
+    set_work_area(0);
+}
+
+// The options dialog in French at 3, wider than the screen at the window's
+// 2.61: drawn smaller, with OK and Cancel on the screen, and said once.
+TEST(ScreenFit, TheOptionsDialogFitsTheScreenInFrench)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    EnvChanges env = with_scale(launcher_env(s, BINARY_DIR "/tharnaxlaunch"), "3");
+    env.insert(env.end(), {"LANG=C.UTF-8", "LC_ALL", "LC_MESSAGES", "LANGUAGE=fr"});
+    ChildResult r = run_in_child(
+        [] {
+            show_launcher();
+            run_action(BUTTON_SETUP);
+            settle();
+            GtkWidget *options = _widget("options_dlg");
+            const Geometry screen = {0, 0, 1920, 1200};
+            Geometry at = on_screen(options);
+            printf("%s: %s, OK %d, Cancel %d, %s\n", gtk_window_get_title(GTK_WINDOW(options)),
+                   lies_inside(at, screen) ? "on the screen" : "off the screen",
+                   lies_inside(on_screen(_widget("opts_ok")), at),
+                   lies_inside(on_screen(_widget("opts_cancel")), at),
+                   dialog_scale(options) < launcher_scale() ? "smaller" : "not smaller");
+            fprintf(stderr, "%dx%d+%d+%d\n", at.width, at.height, at.x, at.y);
+        },
+        env);
+    EXPECT_EQ(r.out, "Options de Tharnax: on the screen, OK 1, Cancel 1, smaller\n") << r.err;
+    EXPECT_NE(r.err.find("Options de Tharnax"), std::string::npos) << r.err;
+    remove_tree(s.root);
 }

@@ -8,12 +8,14 @@
 #include "window/backdrop.h"
 #include "core/i18n.h"
 #include "app/actions.h"
+#include "look/controller_legend.h"
 #include "look/dialogs.h"
 #include "look/widgets.h"
 #include "launcher_test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -237,4 +239,76 @@ TEST_F(Translations, DialogsAndPaintedButtonsSpeakTheLocalesLanguage)
         EXPECT_NE(r.err.find(c.error_line), std::string::npos) << r.err;
         remove_tree(s.root);
     }
+}
+
+namespace
+{
+
+GdkPixbuf *backdrop_picture()
+{
+    GtkWidget *area = backdrop();
+    return gdk_pixbuf_get_from_drawable(NULL, area->window, gdk_colormap_get_system(), 0, 0, 0, 0,
+                                        area->allocation.width, area->allocation.height);
+}
+
+// The rectangle around the pixels in which two pictures of a size differ;
+// empty when they are the same.
+Geometry changed_between(GdkPixbuf *a, GdkPixbuf *b)
+{
+    int width = gdk_pixbuf_get_width(a), height = gdk_pixbuf_get_height(a);
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; y++) {
+        const guchar *p = gdk_pixbuf_get_pixels(a) + y * gdk_pixbuf_get_rowstride(a);
+        const guchar *q = gdk_pixbuf_get_pixels(b) + y * gdk_pixbuf_get_rowstride(b);
+        for (int x = 0; x < width * gdk_pixbuf_get_n_channels(a); x++)
+            if (p[x] != q[x]) {
+                int column = x / gdk_pixbuf_get_n_channels(a);
+                left = std::min(left, column), right = std::max(right, column);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    }
+    return right < 0 ? Geometry{} : Geometry{left, top, right - left + 1, bottom - top + 1};
+}
+
+} // namespace
+
+// What the controller legend draws over the main window, in every language
+// and at scales up to the 2.61 this screen holds, lies clear of every
+// painted button. Screenshots of the German one at 1 and 2 land in the
+// build tree's screenshots/.
+TEST_F(Translations, TheLegendNeverCoversAPaintedButton)
+{
+    for (const char *language : {"en", "de", "fr", "es"})
+        for (const char *scale : {"1", "1.63", "2", "3"}) {
+            SCOPED_TRACE(std::string(language) + " at " + scale);
+            LauncherSandbox s = make_launcher_sandbox();
+            static std::string shot;
+            shot = std::string(language) == "de" && (std::string(scale) == "1" ||
+                                                     std::string(scale) == "2")
+                       ? std::string("legend-de-") + scale
+                       : "";
+            ChildResult r = run_in_child(
+                [] {
+                    show_launcher();
+                    GdkPixbuf *plain = backdrop_picture();
+                    legend_controllers_changed(1); // as a controller plugged in does
+                    settle();
+                    GdkPixbuf *with_legend = backdrop_picture();
+                    Geometry legend = changed_between(plain, with_legend);
+                    printf("legend drawn %d\n", legend.width > 0);
+                    for (int i = 0; i < BUTTON_COUNT; i++) {
+                        WindowRect b = hotspot_in_window(i);
+                        if (legend.x < b.x + b.width && b.x < legend.x + legend.width &&
+                            legend.y < b.y + b.height && b.y < legend.y + legend.height)
+                            printf("covers %s\n", button_table[i].pictures);
+                    }
+                    if (!shot.empty())
+                        save_window_picture(_widget("MainWindow"), shot);
+                    g_object_unref(plain);
+                    g_object_unref(with_legend);
+                },
+                env_for(s, "C.UTF-8", std::string(language) == "en" ? "" : language, scale));
+            EXPECT_EQ(r.out, "legend drawn 1\n") << r.err;
+            remove_tree(s.root);
+        }
 }
