@@ -28,8 +28,8 @@ void legend_controller_used(void);
 // Whether the legend shows now.
 bool controller_legend_shown(void);
 
-// Draws the main window's legend into its back buffer, in window pixels,
-// while it shows.
+// Draws the main window's legend onto the backdrop's window as it is
+// painted, in window pixels, while it shows.
 void draw_backdrop_legend(GtkWidget *backdrop, GdkDrawable *drawable, int width, int height);
 
 // A strip for the bottom of a dialog that draws the legend of these items
