@@ -474,10 +474,10 @@ static void measure_starts(Subject *launcher, Subject *bare, Subject *bare_ours,
                 time_one_start(subject, true);
     printf(
         "Scale %d: start to painted window, %d starts of each, alternating (poll every %ld us);\n"
-        "aim: the launcher at most %.2f times the bare program. The CPU of the program and of\n"
-        "the X server are medians until painted, and until both have settled (for %d ms)\n",
-        options.scale, options.runs, options.poll_us, options.scale == 1 ? 1.1 : 1.2,
-        (int)SETTLED_AFTER_MS);
+        "aim: the launcher at most 1.05 times the bare program with our reader, its floor.\n"
+        "The CPU of the program and of the X server are medians until painted, and until both\n"
+        "have settled (for %d ms)\n",
+        options.scale, options.runs, options.poll_us, (int)SETTLED_AFTER_MS);
     printf("  %61s    %-22s%s\n", "", "until painted:", "until settled:");
     printf("  %-20s %11s %6s %6s  %-13s %10s %10s %10s %10s %10s\n", "program", "median", "min",
            "max", "quartiles", "CPU", "X CPU", "CPU", "X CPU", "peak RSS");
