@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <gdk/gdkx.h>
 #include <string>
@@ -519,18 +520,25 @@ TEST(Backdrop, EveryLookShowsRightAfterTheFirstPaint)
                 WindowRect play = hotspot_in_window(BUTTON_PLAY);
                 WindowRect setup_at = hotspot_in_window(BUTTON_SETUP);
                 std::string what = c.what;
+                // The whole window as the look shows.
+                auto shoot = [&what] {
+                    std::string name = "first-paint-" + what;
+                    std::replace(name.begin(), name.end(), ' ', '-');
+                    save(grab_window(), name);
+                };
                 if (what == "pointed at") {
                     gint ox, oy;
                     gdk_window_get_origin(backdrop()->window, &ox, &oy);
                     move_pointer(ox + play.x + 10, oy + play.y + 10);
                     dispatch_x_events();
                     printf("pointed at %d\n", shows_file(play, "playm.xpm"));
+                    shoot();
                 } else if (what == "pressed") {
                     printf("resting %d\n", hotspot_table[BUTTON_SETUP].state);
                     xdotool({"mousedown", "1"});
                     dispatch_x_events();
                     printf("pressed %d\n", shows_file(setup_at, "setupd.xpm"));
-                    save(grab_window(), "first-paint-pressed");
+                    shoot();
                     xdotool({"mouseup", "1"});
                     dispatch_x_events();
                     printf("released %d options %d\n", shows_file(setup_at, "setupm.xpm"),
@@ -558,7 +566,7 @@ TEST(Backdrop, EveryLookShowsRightAfterTheFirstPaint)
                                 other++;
                         }
                     printf("focused %d mark %d\n", other == 0, mark > 0);
-                    save(grab_window(), "first-paint-focused");
+                    shoot();
                 } else {
                     WindowRect frame = table_to_window(ANIM_X, ANIM_Y, ANIM_SIZE, ANIM_SIZE);
                     animate_backdrop(nullptr);
@@ -568,6 +576,7 @@ TEST(Backdrop, EveryLookShowsRightAfterTheFirstPaint)
                     animate_backdrop(nullptr);
                     printf("light off %d\n", shows_file(table_to_window(400, 0, 160, 45),
                                                          "lightoff.xpm"));
+                    shoot();
                 }
                 printf("waiting %d\n", pictures_to_load());
             },
