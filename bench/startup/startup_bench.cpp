@@ -6,8 +6,11 @@
 //
 // A start is timed from just before fork to the first poll that finds a
 // viewable top-level window named "Tharnax" whose probe pixels show the
-// backdrop's colours; then the program is killed and the next one starts,
-// each with a fresh HOME and a stub game in PATH. With --settings, each
+// backdrop's colours. Beside it, the CPU the program and the X server used
+// until then, and until both have settled (neither used any for a while: a
+// program that loads pictures after its first paint has loaded them); then
+// the program is killed and the next one starts, each with a fresh HOME and
+// a stub game in PATH. With --settings, each
 // fresh HOME holds a copy of that file as the launcher's settings file. The
 // idle CPU is measured with no game controller and, given the launcher built
 // with a virtual one (bench_launcher_with_controller), with one connected.
@@ -37,6 +40,12 @@ enum {
     GONE_TIMEOUT_MS = 5000,
 };
 
+// Settled: neither the program nor the X server has used CPU for this long
+// (the launcher's 100 ms tick uses a fraction of a millisecond), looked at
+// every SETTLE_POLL_MS, for at most SETTLE_TIMEOUT_MS.
+static const double SETTLED_AFTER_MS = 30, SETTLE_TIMEOUT_MS = 2000;
+static const long SETTLE_POLL_MS = 5;
+
 static const char WINDOW_TITLE[] = "Tharnax";
 
 // Backdrop pixels that neither the launcher's buttons, its animation nor its
@@ -64,13 +73,16 @@ struct Subject {
     const char *label;
     const char *argv[5];
     double start_ms[MAX_RUNS];
-    double cpu_ms[MAX_RUNS]; // CPU time the program itself used until painted
+    double cpu_ms[MAX_RUNS];   // CPU time the program itself used until painted
+    double x_cpu_ms[MAX_RUNS]; // the X server's over the same time
+    double settled_cpu_ms[MAX_RUNS], settled_x_cpu_ms[MAX_RUNS]; // until both settled
     double peak_rss_mib[MAX_RUNS];
     int done;
 };
 
 static Options options = {NULL, NULL, NULL, NULL, NULL, "", 20, 10, 1000, 1, "1"};
 static Display *display;
+static pid_t x_server; // or -1 when unknown
 static char work_dir[PATH_SIZE];    // stub game, the runs' HOME, the programs' output
 static char home_dir[PATH_SIZE];    // work_dir/home, made anew for every start
 static char output_path[PATH_SIZE]; // the last started program's standard output and error
@@ -328,21 +340,55 @@ static void stop_program(pid_t pid)
         fail("a killed program's window stayed on the X server", NULL);
 }
 
+// The X server's CPU time so far, 0 when it is not known.
+static unsigned long long x_server_cpu_ns(void)
+{
+    unsigned long long ns = 0;
+    if (x_server > 0)
+        process_cpu_ns(x_server, &ns);
+    return ns;
+}
+
+// Waits until neither the program nor the X server uses CPU any more, and
+// gives both their CPU time then.
+static void wait_until_settled(pid_t pid, unsigned long long *cpu_ns, unsigned long long *x_ns)
+{
+    double deadline = now_ms() + SETTLE_TIMEOUT_MS, quiet_since = now_ms();
+    process_cpu_ns(pid, cpu_ns);
+    *x_ns = x_server_cpu_ns();
+    while (now_ms() - quiet_since < SETTLED_AFTER_MS && now_ms() < deadline) {
+        sleep_us(SETTLE_POLL_MS * 1000L);
+        unsigned long long cpu = *cpu_ns, x = 0;
+        process_cpu_ns(pid, &cpu);
+        x = x_server_cpu_ns();
+        if (cpu != *cpu_ns || x != *x_ns)
+            quiet_since = now_ms();
+        *cpu_ns = cpu;
+        *x_ns = x;
+    }
+}
+
 // One timed start; recorded in subject unless it is a warm-up.
 static void time_one_start(Subject *subject, bool record)
 {
     double started;
+    unsigned long long x_before = x_server_cpu_ns();
     pid_t pid = start_program(subject->argv, &started);
     double painted = wait_until_painted(pid, subject->label);
-    unsigned long long cpu_ns = 0;
+    unsigned long long x_painted = x_server_cpu_ns(), cpu_ns = 0;
     process_cpu_ns(pid, &cpu_ns);
+    unsigned long long settled_cpu_ns, x_settled;
+    wait_until_settled(pid, &settled_cpu_ns, &x_settled);
     long peak_kib = process_peak_rss_kib(pid);
     stop_program(pid);
     if (record) {
-        subject->start_ms[subject->done] = painted - started;
-        subject->cpu_ms[subject->done] = (double)cpu_ns / 1e6;
-        subject->peak_rss_mib[subject->done] = (double)peak_kib / 1024.0;
-        subject->done++;
+        int i = subject->done++;
+        subject->start_ms[i] = painted - started;
+        subject->cpu_ms[i] = (double)cpu_ns / 1e6;
+        subject->x_cpu_ms[i] = (double)(x_painted - x_before) / 1e6;
+        subject->settled_cpu_ms[i] = (double)settled_cpu_ns / 1e6;
+        subject->settled_x_cpu_ms[i] = (double)(x_settled - x_before) / 1e6;
+        subject->peak_rss_mib[i] = (double)peak_kib / 1024.0;
     }
 }
 
@@ -376,24 +422,38 @@ static Summary summarise(const double *values, int count)
     return s;
 }
 
+static double median_of(const double *values, int count)
+{
+    return summarise(values, count).median;
+}
+
 static void print_start_row(const Subject *subject)
 {
-    Summary t = summarise(subject->start_ms, subject->done);
-    Summary c = summarise(subject->cpu_ms, subject->done);
-    Summary m = summarise(subject->peak_rss_mib, subject->done);
-    printf("  %-20s %8.1f ms %6.1f %6.1f  %6.1f-%-6.1f %8.1f ms %7.1f MiB\n", subject->label,
-           t.median, t.low, t.high, t.q1, t.q3, c.median, m.median);
+    int n = subject->done;
+    Summary t = summarise(subject->start_ms, n);
+    printf("  %-20s %8.1f ms %6.1f %6.1f  %6.1f-%-6.1f %7.1f ms %7.1f ms %7.1f ms %7.1f ms "
+           "%6.1f MiB\n",
+           subject->label, t.median, t.low, t.high, t.q1, t.q3, median_of(subject->cpu_ms, n),
+           median_of(subject->x_cpu_ms, n), median_of(subject->settled_cpu_ms, n),
+           median_of(subject->settled_x_cpu_ms, n), median_of(subject->peak_rss_mib, n));
 }
 
 /* ---- the two measurements ---- */
 
+static double median_ratio(const double *a, int a_count, const double *b, int b_count)
+{
+    return median_of(a, a_count) / median_of(b, b_count);
+}
+
 static void print_ratio_row(const char *label, const Subject *launcher, const Subject *peer)
 {
-    double launcher_ms = summarise(launcher->start_ms, launcher->done).median;
-    double peer_ms = summarise(peer->start_ms, peer->done).median;
-    double launcher_cpu = summarise(launcher->cpu_ms, launcher->done).median;
-    double peer_cpu = summarise(peer->cpu_ms, peer->done).median;
-    printf("  %-20s %8.2f %31s %8.2f\n", label, launcher_ms / peer_ms, "", launcher_cpu / peer_cpu);
+    int n = launcher->done, m = peer->done;
+    printf("  %-20s %8.2f %31s %7.2f    %7.2f    %7.2f    %7.2f\n", label,
+           median_ratio(launcher->start_ms, n, peer->start_ms, m), "",
+           median_ratio(launcher->cpu_ms, n, peer->cpu_ms, m),
+           median_ratio(launcher->x_cpu_ms, n, peer->x_cpu_ms, m),
+           median_ratio(launcher->settled_cpu_ms, n, peer->settled_cpu_ms, m),
+           median_ratio(launcher->settled_x_cpu_ms, n, peer->settled_x_cpu_ms, m));
 }
 
 // The bare program is the peer of record. The same program reading its
@@ -414,10 +474,13 @@ static void measure_starts(Subject *launcher, Subject *bare, Subject *bare_ours,
                 time_one_start(subject, true);
     printf(
         "Scale %d: start to painted window, %d starts of each, alternating (poll every %ld us);\n"
-        "aim: the launcher at most %.2f times the bare program\n",
-        options.scale, options.runs, options.poll_us, options.scale == 1 ? 1.1 : 1.2);
-    printf("  %-20s %11s %6s %6s  %-13s %11s %11s\n", "program", "median", "min", "max",
-           "quartiles", "CPU median", "peak RSS");
+        "aim: the launcher at most 1.05 times the bare program with our reader, its floor.\n"
+        "The CPU of the program and of the X server are medians until painted, and until both\n"
+        "have settled (for %d ms)\n",
+        options.scale, options.runs, options.poll_us, (int)SETTLED_AFTER_MS);
+    printf("  %61s    %-22s%s\n", "", "until painted:", "until settled:");
+    printf("  %-20s %11s %6s %6s  %-13s %10s %10s %10s %10s %10s\n", "program", "median", "min",
+           "max", "quartiles", "CPU", "X CPU", "CPU", "X CPU", "peak RSS");
     print_start_row(launcher);
     if (other)
         print_start_row(other);
@@ -491,7 +554,7 @@ static void measure_idle(Subject *launcher, const char *ready_text)
     if (ready_text)
         wait_for_output(ready_text, launcher->label);
     sleep_us(1000000);
-    pid_t server = x_server_pid(display);
+    pid_t server = x_server;
     CpuSample server_before = {false, 0, 0}, server_after = {false, 0, 0};
     if (server > 0)
         server_before = sample_cpu(server);
@@ -533,6 +596,7 @@ int main(int argc, char **argv)
         fail("the screen must be 24-bit TrueColor (Xvfb -screen 0 1024x768x24)", NULL);
     if (find_top_level(display, WINDOW_TITLE) != None)
         fail("a window named \"Tharnax\" is already on this X server", NULL);
+    x_server = x_server_pid(display);
     make_work_dir();
 
     static Subject launcher, bare, bare_ours;

@@ -30,9 +30,10 @@ void legend_controller_used(void);
 // Whether the legend shows now.
 bool controller_legend_shown(void);
 
-// Draws the main window's legend into its back buffer, in window pixels,
-// while it shows and no dialog is open. It never covers a painted button:
-// where its text would, it is drawn smaller, then with fewer items.
+// Draws the main window's legend onto the backdrop's window as it is
+// painted, in window pixels, while it shows and no dialog is open. It never
+// covers a painted button: where its text would, it is drawn smaller, then
+// with fewer items.
 void draw_backdrop_legend(GtkWidget *backdrop, GdkDrawable *drawable, int width, int height);
 // Where it is drawn in a backdrop of that height, in window pixels; false
 // where it has no room at all.

@@ -437,17 +437,21 @@ const char *picture_set_dir(void)
     return picture_set_factor() == 1 ? "pixmaps/" : "pixmaps/2x/";
 }
 
-char *picture_path(const char *name)
+char *picture_path(const char *name, bool *translated)
 {
     const char *data = vorn_getdatapath();
     size_t length = strlen(data);
     const char *separator = length > 0 && data[length - 1] == '/' ? "" : "/";
+    bool ignored;
+    bool *in_language = translated ? translated : &ignored;
+    *in_language = false;
     // Only the pictures with words on them are translated.
     const char *language = translation_language();
     if (*language) {
         gchar *path = g_strconcat(data, separator, "pixmaps/", language, "/",
                                   picture_set_factor() == 1 ? "" : "2x/", name, NULL);
-        if (access(path, F_OK) == 0)
+        *in_language = access(path, F_OK) == 0;
+        if (*in_language)
             return path;
         g_free(path);
     }

@@ -94,5 +94,6 @@ const char *picture_set_dir(void);
 
 // The file of the set's picture name to load: the translated one from
 // "pixmaps/<language>/" (and its "2x/") when the launcher speaks a language
-// that has one, else the English one. Freed with g_free.
-char *picture_path(const char *name);
+// that has one, else the English one; *translated, when asked for, says
+// which. Freed with g_free.
+char *picture_path(const char *name, bool *translated = nullptr);

@@ -66,12 +66,27 @@ static int is_complete_picture(GPtrArray *strings)
     return 1;
 }
 
-/* The whole text of a picture file, null-terminated; none when the path
- * names no regular file of at most MAX_FILE_SIZE bytes or it cannot be
- * read. Free with g_free. */
+/* A picture file for reading, or -1 when the path names no regular file of
+ * at most MAX_FILE_SIZE bytes or it does not open. */
+static int open_picture_file(const char *path)
+{
+    return vorn_file_open_read(path, MAX_FILE_SIZE, 0);
+}
+
+bool is_readable_picture_file(const char *path)
+{
+    int fd = open_picture_file(path);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+/* The whole text of a picture file, null-terminated; none when it does not
+ * open (open_picture_file) or cannot be read. Free with g_free. */
 static gchar *read_picture_text(const char *path)
 {
-    int fd = vorn_file_open_read(path, MAX_FILE_SIZE, 0);
+    int fd = open_picture_file(path);
     if (fd < 0)
         return NULL;
     struct stat info;

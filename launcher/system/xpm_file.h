@@ -8,6 +8,11 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+// Whether the path names a picture file that can be read: a regular file of
+// at most the size a picture may have, which opens. Reads nothing of it, so
+// that a missing picture is found before any is decoded.
+bool is_readable_picture_file(const char *path);
+
 // The picture's strings (header, colours, rows), followed by a null entry,
 // or null when the file cannot be read or is not a well-formed XPM picture.
 // Well-formed means every string the header promises is there, with rows of

@@ -1,34 +1,27 @@
 // The backdrop: a painted picture with ten image buttons, a light that
-// blinks and a small animation. Full repaints are composed off-screen in a
-// back buffer and copied in one go; between them only what changed is drawn:
-// one button, the animation's square, the light. Positions are the table's;
-// the window is drawn at the launcher's scale, and pointer positions are
-// taken back to the table's pixels before any hit test. The keyboard and
-// game controllers reach the buttons through the focus (focus.cpp); the
+// blinks and a small animation. An expose paints the backdrop picture and
+// every button that does not look as the backdrop shows it straight onto
+// the window, which the toolkit double-buffers; between exposes only what
+// changed is drawn: one button, the animation's square, the light. The
+// pictures come from backdrop_pictures.cpp, which loads the ones the first
+// paint does not show after it. Positions are the table's; the window is
+// drawn at the launcher's scale, and pointer positions are taken back to
+// the table's pixels before any hit test. The keyboard and game
+// controllers reach the buttons through the focus (focus.cpp); the
 // backdrop draws its mark, hands it the keys and listens to it.
 #include "window/backdrop.h"
 #include "core/buttons.h"
-#include "core/exit_status.h"
 #include "core/i18n.h"
 #include "look/controller_legend.h"
 #include "look/scale.h"
-#include "look/scaled_picture.h"
 #include "look/widgets.h"
 #include "system/controller.h"
-#include "system/xpm_file.h"
 #include "window/focus.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 enum {
-    ANIM_X = 246,
-    ANIM_Y = 148,
-    ANIM_SIZE = 64,
-    LIGHT_WIDTH = 160,
-    LIGHT_HEIGHT = 45,
     LIGHT_OFF_AFTER = 20, // ticks of light before it goes off
     LIGHT_OFF_TICKS = 2,
     TICK_MS = 100,
@@ -49,74 +42,6 @@ int light_counter;
 guint anim_timer;
 
 static GtkWidget *backdrop_widget;
-static GdkPixmap *back_buffer;
-static GdkPixmap *backdrop_pixmap;
-static GdkPixmap *light_on_pixmap;
-static GdkPixmap *light_off_pixmap;
-static GdkPixmap *anim_frames[ANIM_FRAME_COUNT];
-
-/* ---- loading ---- */
-
-static void fail_to_load(const gchar *path)
-{
-    fprintf(stderr, _("Could not load pixmap [%s]!\n"), path);
-    exit(EXIT_PIXMAP_MISSING);
-}
-
-/* Loads a picture of the set in use and makes it ready for the window: drawn
- * over backdrop (the set's backdrop picture) at (x, y) of the table, or the
- * backdrop itself when that is null. The picture itself is handed back
- * through decoded when asked for, else freed. */
-static GdkPixmap *read_pixmap_file(const char *name, GdkPixbuf *backdrop, double x, double y,
-                                   GdkPixbuf **decoded = NULL)
-{
-    GtkWidget *main_window = _widget("MainWindow");
-    gchar *path = picture_path(name);
-    GdkPixbuf *picture = read_xpm_picture(path);
-    if (!picture)
-        fail_to_load(path);
-    GdkPixmap *pixmap = picture_for_window(main_window->window, picture, backdrop, x, y);
-    if (!pixmap)
-        fail_to_load(path);
-    g_free(path);
-    if (decoded)
-        *decoded = picture;
-    else
-        g_object_unref(picture);
-    return pixmap;
-}
-
-static void load_backdrop_pixmaps(void)
-{
-    GdkPixbuf *backdrop;
-    backdrop_pixmap = read_pixmap_file("backdrop.xpm", NULL, 0, 0, &backdrop);
-    // The light hangs in the top right corner.
-    double light_x = gdk_pixbuf_get_width(backdrop) / picture_set_factor() - LIGHT_WIDTH;
-    light_on_pixmap = read_pixmap_file("lighton.xpm", backdrop, light_x, 0);
-    light_off_pixmap = read_pixmap_file("lightoff.xpm", backdrop, light_x, 0);
-    for (int i = 0; i < ANIM_FRAME_COUNT; i++) {
-        char name[100];
-        snprintf(name, sizeof name, "anim%d.xpm", i);
-        anim_frames[i] = read_pixmap_file(name, backdrop, ANIM_X, ANIM_Y);
-    }
-    static const char *const look_suffix[3] = {".xpm", "m.xpm", "d.xpm"};
-    for (int rank = 0; rank < BUTTON_COUNT; rank++) {
-        const Button &button = button_table[button_loaded(rank)];
-        Hotspot *h = &hotspot_table[button.id];
-        for (int look = 0; look < 3; look++) {
-            gchar *name = g_strconcat(button.pictures, look_suffix[look], NULL);
-            h->pixmaps[look] = read_pixmap_file(name, backdrop, button.rect.x, button.rect.y);
-            g_free(name);
-        }
-        h->x = button.rect.x;
-        h->y = button.rect.y;
-        h->width = button.rect.width;
-        h->height = button.rect.height;
-        h->state = LOOK_NORMAL;
-    }
-    g_object_unref(backdrop);
-    pixmaps_loaded = 1;
-}
 
 /* ---- drawing ---- */
 
@@ -156,13 +81,39 @@ static void draw_focus_mark(GdkDrawable *drawable, WindowRect at)
     g_object_unref(gc);
 }
 
-static void draw_hotspot(int index, GdkDrawable *drawable, GdkGC *gc)
+/* Draws a button in its look, with the focus mark when it has the focus.
+ * A look that the backdrop's own picture shows is copied from it, unless
+ * the backdrop was just drawn under it. */
+static void draw_hotspot(int index, GdkDrawable *drawable, GdkGC *gc, bool over_backdrop = false)
 {
     const Hotspot *h = &hotspot_table[index];
     WindowRect at = hotspot_in_window(index);
-    gdk_draw_pixmap(drawable, gc, h->pixmaps[h->state], 0, 0, at.x, at.y, at.width, at.height);
+    GdkPixmap *look = look_picture(index, h->state);
+    if (look)
+        gdk_draw_pixmap(drawable, gc, look, 0, 0, at.x, at.y, at.width, at.height);
+    else if (!over_backdrop)
+        gdk_draw_pixmap(drawable, gc, backdrop_picture(), at.x, at.y, at.x, at.y, at.width,
+                        at.height);
     if (focused_button() == index)
         draw_focus_mark(drawable, at);
+}
+
+/* A button redrawn on the window between exposes. Its look is one copy;
+ * with the focus mark over it, the two reach the screen together. */
+static void redraw_hotspot(int index)
+{
+    GdkWindow *window = backdrop_widget->window;
+    bool marked = focused_button() == index;
+    if (marked) {
+        WindowRect at = hotspot_in_window(index);
+        GdkRectangle area = {at.x, at.y, at.width, at.height};
+        gdk_window_begin_paint_rect(window, &area);
+    }
+    GdkGC *gc = gdk_gc_new(window);
+    draw_hotspot(index, window, gc);
+    g_object_unref(gc);
+    if (marked)
+        gdk_window_end_paint(window);
 }
 
 /* Draws a picture on the window and into the backdrop picture, so that the
@@ -170,7 +121,7 @@ static void draw_hotspot(int index, GdkDrawable *drawable, GdkGC *gc)
 static void draw_on_backdrop(GdkGC *gc, GdkPixmap *picture, WindowRect at)
 {
     gdk_draw_pixmap(backdrop_widget->window, gc, picture, 0, 0, at.x, at.y, at.width, at.height);
-    gdk_draw_pixmap(backdrop_pixmap, gc, picture, 0, 0, at.x, at.y, at.width, at.height);
+    gdk_draw_pixmap(backdrop_picture(), gc, picture, 0, 0, at.x, at.y, at.width, at.height);
 }
 
 /* The look for a pointer at (px, py): pressed only while button 1 is down
@@ -191,9 +142,7 @@ void update_hotspot(int index, double px, double py)
     if (look == h->state)
         return;
     h->state = look;
-    GdkGC *gc = gdk_gc_new(backdrop_widget->window);
-    draw_hotspot(index, backdrop_widget->window, gc);
-    g_object_unref(gc);
+    redraw_hotspot(index);
 }
 
 /* Gives a button a look and redraws it, with the focus mark when it has
@@ -201,9 +150,7 @@ void update_hotspot(int index, double px, double py)
 static void show_hotspot(int index, int look)
 {
     hotspot_table[index].state = look;
-    GdkGC *gc = gdk_gc_new(backdrop_widget->window);
-    draw_hotspot(index, backdrop_widget->window, gc);
-    g_object_unref(gc);
+    redraw_hotspot(index);
     // A tooltip shown from the keyboard (Ctrl+F1) follows the focus.
     gtk_widget_trigger_tooltip_query(backdrop_widget);
 }
@@ -214,7 +161,7 @@ gboolean animate_backdrop(gpointer)
     if (!GTK_WIDGET_VISIBLE(gtk_widget_get_toplevel(backdrop_widget)))
         return TRUE;
     GdkGC *gc = gdk_gc_new(backdrop_widget->window);
-    draw_on_backdrop(gc, anim_frames[anim_frame],
+    draw_on_backdrop(gc, animation_frame_picture(anim_frame),
                      table_to_window(ANIM_X, ANIM_Y, ANIM_SIZE, ANIM_SIZE));
     anim_frame = anim_frame + 1 > ANIM_FRAME_COUNT - 1 ? 0 : anim_frame + 1;
 
@@ -222,10 +169,10 @@ gboolean animate_backdrop(gpointer)
     GdkPixmap *light = NULL;
     light_counter++;
     if (light_counter == 0) {
-        light = light_on_pixmap;
+        light = light_picture(true);
     } else if (light_counter > LIGHT_OFF_AFTER) {
         light_counter = -LIGHT_OFF_TICKS;
-        light = light_off_pixmap;
+        light = light_picture(false);
     }
     if (light) {
         // In the top right corner, whatever the window's width.
@@ -277,45 +224,43 @@ void on_backdrop_realize(GtkWidget *widget, gpointer)
     GtkWidget *main_window = _widget("MainWindow");
     listen_to_focus(&drawing);
     backdrop_widget = widget;
-    back_buffer =
-        gdk_pixmap_new(widget->window, widget->allocation.width, widget->allocation.height, -1);
-    if (!back_buffer) {
-        fputs(_("Couldn't create back buffer!\n"), stderr);
-        exit(EXIT_NO_BACK_BUFFER);
-    }
-    load_backdrop_pixmaps();
+    place_hotspots();
+    load_first_paint_pictures(main_window->window);
     gdk_window_set_functions(main_window->window, (GdkWMFunction)WINDOW_FUNCTIONS);
     gtk_widget_add_events(widget, BACKDROP_EVENTS);
     anim_timer = gtk_timeout_add(TICK_MS, animate_backdrop, NULL);
 }
 
-gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *event, gpointer)
+gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *, gpointer)
 {
     static bool painted;
     if (!pixmaps_loaded)
         return FALSE;
-    // Game controllers are looked for once the window is on the screen, so
-    // that its first paint does not wait for them. (A configure event
-    // paints too, but before the window shows.)
-    if (event && !painted) {
+    int width = widget->allocation.width, height = widget->allocation.height;
+    GdkGC *gc = gdk_gc_new(widget->window);
+    gdk_draw_pixmap(widget->window, gc, backdrop_picture(), 0, 0, 0, 0, width, height);
+    for (int i = 0; i < BUTTON_COUNT; i++)
+        draw_hotspot(i, widget->window, gc, true);
+    draw_backdrop_legend(widget, widget->window, width, height);
+    g_object_unref(gc);
+    // What the first paint does not show is loaded after it, and game
+    // controllers are looked for once the window is on the screen.
+    if (!painted) {
         painted = true;
+        load_other_pictures_when_idle();
         enable_tooltips(widget);
         start_controllers_later();
     }
-    int width = widget->allocation.width, height = widget->allocation.height;
-    GdkGC *gc = gdk_gc_new(widget->window);
-    gdk_draw_pixmap(back_buffer, gc, backdrop_pixmap, 0, 0, 0, 0, width, height);
-    for (int i = 0; i < BUTTON_COUNT; i++)
-        draw_hotspot(i, back_buffer, gc);
-    draw_backdrop_legend(widget, back_buffer, width, height);
-    gdk_draw_pixmap(backdrop_widget->window, gc, back_buffer, 0, 0, 0, 0, width, height);
-    g_object_unref(gc);
     return FALSE;
 }
 
+/* The window's size is fixed; should it change all the same, all of it is
+ * painted again. Before the window shows there is nothing to paint: its
+ * first expose follows. */
 gboolean on_backdrop_configure_event(GtkWidget *widget, GdkEventConfigure *, gpointer)
 {
-    return on_backdrop_expose_event(widget, NULL, NULL);
+    gtk_widget_queue_draw(widget);
+    return FALSE;
 }
 
 /* Any use of the pointer gives it the looks back from the focus. */

@@ -3,11 +3,10 @@
 // animation. Shared so that the tests can drive the clock.
 #pragma once
 
+#include "window/backdrop_pictures.h"
 #include "window/hotspots.h"
 
 #include <gtk/gtk.h>
-
-enum { ANIM_FRAME_COUNT = 9 };
 
 extern "C" {
 extern int anim_frame;    // the frame the next tick draws

@@ -6,6 +6,19 @@ int pixmaps_loaded;
 
 static void (*button_press_handler)(int index);
 
+void place_hotspots(void)
+{
+    for (int i = 0; i < BUTTON_COUNT; i++) {
+        const Button &button = button_table[i];
+        Hotspot *h = &hotspot_table[i];
+        h->x = button.rect.x;
+        h->y = button.rect.y;
+        h->width = button.rect.width;
+        h->height = button.rect.height;
+        h->state = LOOK_NORMAL;
+    }
+}
+
 bool is_inside(const Hotspot *h, double px, double py)
 {
     return h->x <= px && px <= h->x + h->width && h->y <= py && py <= h->y + h->height;

@@ -13,7 +13,7 @@
 enum HotspotLook { LOOK_NORMAL = 0, LOOK_POINTER_OVER = 1, LOOK_PRESSED = 2 };
 
 struct Hotspot {
-    GdkPixmap *pixmaps[3]; // by look
+    GdkPixmap *pixmaps[3]; // by look, once loaded (backdrop_pictures.h)
     int state;             // the look shown now
     double x, y;           // left and top edge, in backdrop pixels
     int width, height;
@@ -21,8 +21,11 @@ struct Hotspot {
 
 extern "C" {
 extern Hotspot hotspot_table[BUTTON_COUNT]; // filled when the backdrop is realised
-extern int pixmaps_loaded;                  // the pictures are in: the buttons can be shown
+extern int pixmaps_loaded; // the pictures of the first paint are in: the buttons can be shown
 }
+
+// Each button where the buttons' table puts it, with its normal look.
+void place_hotspots(void);
 
 // Edges count as inside; px and py are the table's.
 bool is_inside(const Hotspot *h, double px, double py);

@@ -1,8 +1,10 @@
 // The backdrop window, in-process on a private X server, driven with real
 // pointer and key events (xdotool): the buttons' looks and clicks, the light
-// and the animation, repainting, Escape, the window at scales 1, 1.5 and 2;
-// and screenshots of every look.
+// and the animation, repainting, Escape, the window at scales 1, 1.5 and 2,
+// every look right after the first paint, a missing picture; and
+// screenshots of every look.
 #include "window/backdrop.h"
+#include "app/startup.h"
 #include "look/dialogs.h"
 #include "look/widgets.h"
 #include "launcher_test_util.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <gdk/gdkx.h>
 #include <string>
@@ -105,6 +108,58 @@ void save(GdkPixbuf *shot, const std::string &name)
 
 const char *const kBases[BUTTON_COUNT] = {"play",      "setup",  "updates", "readme", "faq",
                                           "uninstall", "ombrix", "vorn",    "yvrel",  "power"};
+
+// Only the X server's events reach their handlers, and the exposes they
+// make: no idle call and no timer runs, so that what waits for the launcher
+// to be idle still waits.
+void dispatch_x_events()
+{
+    gdk_flush();
+    while (GdkEvent *event = gdk_event_get()) {
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    gdk_window_process_all_updates();
+}
+
+bool first_paint_done;
+
+gboolean note_paint(GtkWidget *, GdkEventExpose *, gpointer)
+{
+    first_paint_done = true;
+    return FALSE;
+}
+
+// Where show_first_paint_only puts the window on the screen.
+const int kWindowX = 40, kWindowY = 30;
+
+// The launcher's window shown as main() shows it, at (kWindowX, kWindowY),
+// and painted once; nothing after the first paint has run, the clock is
+// stopped and tooltips are off.
+void show_first_paint_only()
+{
+    start_launcher_in_child();
+    g_object_set(gtk_settings_get_default(), "gtk-enable-tooltips", FALSE, NULL);
+    g_signal_connect_after(backdrop(), "expose-event", G_CALLBACK(note_paint), NULL);
+    gtk_window_move(GTK_WINDOW(_widget("MainWindow")), kWindowX, kWindowY);
+    show_launcher_window();
+    g_source_remove(anim_timer);
+    for (int i = 0; i < 5000 && !first_paint_done; i++) {
+        dispatch_x_events();
+        g_usleep(1000);
+    }
+}
+
+// Whether the window shows the picture file of the 1x set in a rectangle.
+bool shows_file(const WindowRect &at, const std::string &file)
+{
+    GdkPixbuf *shown = grab(at.x, at.y, at.width, at.height);
+    GdkPixbuf *expected = picture(file);
+    bool same = same_pixels(shown, expected);
+    g_object_unref(shown);
+    g_object_unref(expected);
+    return same;
+}
 
 } // namespace
 
@@ -440,13 +495,121 @@ TEST(Backdrop, EscapeEndsTheLauncherOtherKeysDoNot)
     remove_tree(s.root);
 }
 
-TEST(Backdrop, FirstMissingPictureOfTheSetInUseEndsWith2)
+// Right after the first paint, before the launcher has been idle, each kind
+// of look shows as soon as it is wanted: the pointer's, the pressed one,
+// the focus's with its mark, the animation and the light. The first paint
+// has decoded the backdrop alone (the English buttons' normal looks are the
+// backdrop's own), and each look wanted is decoded then, and only it.
+TEST(Backdrop, EveryLookShowsRightAfterTheFirstPaint)
 {
     struct Case {
-        const char *scale, *set;
-    } cases[] = {{"1", ""}, {"2", "2x/"}, {"1.5", "2x/"}};
+        const char *what;
+        bool pointer_rests_on_setup; // from before the window shows
+    } cases[] = {{"pointed at", false}, {"pressed", true}, {"focused", false}, {"ticks", false}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string("scale ") + c.scale);
+        SCOPED_TRACE(c.what);
+        LauncherSandbox s = make_launcher_sandbox();
+        ChildResult r = run_in_child(
+            [&c] {
+                const Button &setup = button_table[BUTTON_SETUP];
+                if (c.pointer_rests_on_setup)
+                    move_pointer(kWindowX + setup.rect.x + 20, kWindowY + setup.rect.y + 20);
+                show_first_paint_only();
+                printf("painted %d, waiting %d of %d\n", first_paint_done, pictures_to_load(),
+                       2 + ANIM_FRAME_COUNT + 2 * BUTTON_COUNT);
+                WindowRect play = hotspot_in_window(BUTTON_PLAY);
+                WindowRect setup_at = hotspot_in_window(BUTTON_SETUP);
+                std::string what = c.what;
+                // The whole window as the look shows.
+                auto shoot = [&what] {
+                    std::string name = "first-paint-" + what;
+                    std::replace(name.begin(), name.end(), ' ', '-');
+                    save(grab_window(), name);
+                };
+                if (what == "pointed at") {
+                    gint ox, oy;
+                    gdk_window_get_origin(backdrop()->window, &ox, &oy);
+                    move_pointer(ox + play.x + 10, oy + play.y + 10);
+                    dispatch_x_events();
+                    printf("pointed at %d\n", shows_file(play, "playm.xpm"));
+                    shoot();
+                } else if (what == "pressed") {
+                    printf("resting %d\n", hotspot_table[BUTTON_SETUP].state);
+                    xdotool({"mousedown", "1"});
+                    dispatch_x_events();
+                    printf("pressed %d\n", shows_file(setup_at, "setupd.xpm"));
+                    shoot();
+                    xdotool({"mouseup", "1"});
+                    dispatch_x_events();
+                    printf("released %d options %d\n", shows_file(setup_at, "setupm.xpm"),
+                           options_shown());
+                } else if (what == "focused") {
+                    std::string id = std::to_string(GDK_WINDOW_XID(_widget("MainWindow")->window));
+                    xdotool({"windowfocus", "--sync", id});
+                    xdotool({"key", "Tab"});
+                    dispatch_x_events();
+                    // Play's pointed-at look but for the mark's two colours.
+                    GdkPixbuf *shown = grab(play.x, play.y, play.width, play.height);
+                    GdkPixbuf *look = picture("playm.xpm");
+                    int other = 0, mark = 0;
+                    for (int y = 0; y < play.height; y++)
+                        for (int x = 0; x < play.width; x++) {
+                            const guchar *p = gdk_pixbuf_get_pixels(shown) +
+                                              y * gdk_pixbuf_get_rowstride(shown) + x * 3;
+                            const guchar *q = gdk_pixbuf_get_pixels(look) +
+                                              y * gdk_pixbuf_get_rowstride(look) + x * 3;
+                            bool dark = p[0] == 0x10 && p[1] == 0x0c && p[2] == 0x08;
+                            bool light = p[0] == 0xff && p[1] == 0xf4 && p[2] == 0xc8;
+                            if (dark || light)
+                                mark++;
+                            else if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2])
+                                other++;
+                        }
+                    printf("focused %d mark %d\n", other == 0, mark > 0);
+                    shoot();
+                } else {
+                    WindowRect frame = table_to_window(ANIM_X, ANIM_Y, ANIM_SIZE, ANIM_SIZE);
+                    animate_backdrop(nullptr);
+                    animate_backdrop(nullptr);
+                    printf("frame 1 %d\n", shows_file(frame, "anim1.xpm"));
+                    light_counter = 20;
+                    animate_backdrop(nullptr);
+                    printf("light off %d\n", shows_file(table_to_window(400, 0, 160, 45),
+                                                         "lightoff.xpm"));
+                    shoot();
+                }
+                printf("waiting %d\n", pictures_to_load());
+            },
+            launcher_env(s));
+        std::string expected = "painted 1, waiting 31 of 31\n";
+        std::string what = c.what;
+        if (what == "pointed at")
+            expected += "pointed at 1\nwaiting 30\n";
+        else if (what == "pressed")
+            expected += "resting 0\npressed 1\nreleased 1 options 1\nwaiting 29\n";
+        else if (what == "focused")
+            expected += "focused 1 mark 1\nwaiting 30\n";
+        else
+            expected += "frame 1 1\nlight off 1\nwaiting 27\n"; // frames 0, 1, 2, the light
+        EXPECT_EQ(r.out, expected) << r.err;
+        remove_tree(s.root);
+    }
+}
+
+// Every picture file is checked before the window shows: the first of the
+// loading order that is missing, or is not a file that can be read, ends
+// the launcher there. A picture whose content is damaged is found when it is
+// decoded, which for a pressed look is after the window has shown.
+TEST(Backdrop, FirstMissingPictureOfTheSetInUseEndsWith2)
+{
+    enum Fault { kMissing, kDirectory, kDamaged };
+    struct Case {
+        const char *scale, *set;
+        Fault fault;
+    } cases[] = {{"1", "", kMissing},    {"2", "2x/", kMissing}, {"1.5", "2x/", kMissing},
+                 {"1", "", kDirectory}, {"1", "", kDamaged}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("scale ") + c.scale + " fault " + std::to_string(c.fault));
         LauncherSandbox s = make_launcher_sandbox();
         // The set in use without "ombrixd.xpm" and "vornd.xpm" (the Vorn
         // button's pictures are loaded before the Ombrix button's), the
@@ -463,14 +626,28 @@ TEST(Backdrop, FirstMissingPictureOfTheSetInUseEndsWith2)
                 std::string file = name;
                 bool left_out =
                     set == std::string(c.set) && (file == "vornd.xpm" || file == "ombrixd.xpm");
-                if (g_str_has_suffix(name, ".xpm") && !left_out)
+                if (!g_str_has_suffix(name, ".xpm"))
+                    continue;
+                if (!left_out)
                     symlink((from + file).c_str(), (to + file).c_str());
+                else if (c.fault == kDirectory)
+                    mkdir((to + file).c_str(), 0755);
+                else if (c.fault == kDamaged)
+                    write_file(to + file, "/* XPM */\nstatic char *vornd[] = {\n\"57 57 2 1\",\n");
             }
             g_dir_close(dir);
         }
-        RunningProgram p = start_program({LAUNCHER}, with_scale(launcher_env(s, data), c.scale));
-        ChildResult r = finish_program(p, 20);
+        ChildResult r = run_in_child(
+            [] {
+                start_launcher_in_child();
+                show_launcher_window();
+                printf("shown\n");
+                settle();
+                printf("still running\n");
+            },
+            with_scale(launcher_env(s, data), c.scale));
         EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, c.fault == kDamaged ? "shown\n" : "");
         std::string message =
             "Could not load pixmap [" + data + "/pixmaps/" + c.set + "vornd.xpm]!\n";
         EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), message.size())), message)

@@ -1,7 +1,10 @@
 // The pictures the launcher loads from data/pixmaps, in both sets (1x, and
 // 2x in data/pixmaps/2x): each one must be there, parse, have the size it is
 // drawn at, and fit the backdrop under it, because the launcher copies the
-// pictures over the backdrop without any mask.
+// pictures over the backdrop without any mask. The English buttons' normal
+// looks must be the backdrop under them pixel for pixel: the launcher draws
+// the backdrop there and never decodes them. A language's normal looks
+// differ from it, and are loaded as they are.
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
