@@ -244,7 +244,7 @@ TEST_F(Translations, DialogsAndPaintedButtonsSpeakTheLocalesLanguage)
 namespace
 {
 
-GdkPixbuf *backdrop_picture()
+GdkPixbuf *window_picture()
 {
     GtkWidget *area = backdrop();
     return gdk_pixbuf_get_from_drawable(NULL, area->window, gdk_colormap_get_system(), 0, 0, 0, 0,
@@ -290,10 +290,10 @@ TEST_F(Translations, TheLegendNeverCoversAPaintedButton)
             ChildResult r = run_in_child(
                 [] {
                     show_launcher();
-                    GdkPixbuf *plain = backdrop_picture();
+                    GdkPixbuf *plain = window_picture();
                     legend_controllers_changed(1); // as a controller plugged in does
                     settle();
-                    GdkPixbuf *with_legend = backdrop_picture();
+                    GdkPixbuf *with_legend = window_picture();
                     Geometry legend = changed_between(plain, with_legend);
                     printf("legend drawn %d\n", legend.width > 0);
                     for (int i = 0; i < BUTTON_COUNT; i++) {
