@@ -108,15 +108,20 @@ TEST(Symbolize, NamesTheCrashingFunctionAndItsSourceLine)
         EXPECT_EQ(lines.size(), dump_size(s.report())) << "one frame per address";
         EXPECT_EQ(lines.back().rfind("#" + std::to_string(lines.size() - 1) + " ", 0), 0u);
 
-        Frame top = parse_frame(lines[0]);
-        EXPECT_EQ(top.function, c.function) << lines[0];
-        EXPECT_EQ(top.file, kGameSource) << lines[0];
+        // Under ThreadSanitizer the stack may run out in the check it puts
+        // before a store; the game's function is the frame below it.
+        size_t first = 0;
+        while (first + 1 < lines.size() && parse_frame(lines[first]).function.rfind("__tsan", 0) == 0)
+            first++;
+        Frame top = parse_frame(lines[first]);
+        EXPECT_EQ(top.function, c.function) << lines[first];
+        EXPECT_EQ(top.file, kGameSource) << lines[first];
         int crash_line = source_line(std::string("crashes here: ") + c.function);
         if (c.earliest_line) {
-            EXPECT_GE(top.line, source_line(c.earliest_line)) << lines[0];
-            EXPECT_LE(top.line, crash_line) << lines[0];
+            EXPECT_GE(top.line, source_line(c.earliest_line)) << lines[first];
+            EXPECT_LE(top.line, crash_line) << lines[first];
         } else {
-            EXPECT_EQ(top.line, crash_line) << lines[0];
+            EXPECT_EQ(top.line, crash_line) << lines[first];
         }
         remove_tree(s.root);
     }
