@@ -45,7 +45,6 @@
 #include "vorn_watchdog.h"
 
 #include <errno.h>
-#include <execinfo.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdint.h>
@@ -57,8 +56,6 @@
 
 enum {
     PATH_SIZE = 4096,
-    STACK_CAPACITY = 64,
-    SKIPPED_FRAMES = 2,    // the handler itself and the kernel's signal trampoline
     ALTERNATE_STACK_SIZE = 1024 * 1024, // the game's cleanup callback runs on it too
     CLEANUP_SECONDS = 5, // the watchdog's time for the cleanup and the exit handlers
 };
@@ -109,57 +106,25 @@ struct Crash {
     int signal_number;
     const siginfo_t *info;
     const void *context;
-    void *frames[STACK_CAPACITY]; // the stack dump, as backtrace() gives it
-    int frame_count;
-    int first_frame; // the dump starts with it: the code the signal struck
     char time[UTC_TEXT_SIZE];
 };
 
 static Crash crash;
 
-/* The entries of the stack before the faulting code: the handler and the
- * kernel's signal trampoline, and any frame that a sanitizer's interception
- * of backtrace() adds. */
-static int frames_to_skip(void *const *frames, int count, uintptr_t fault)
-{
-    for (int i = 0; fault != 0 && i < count; i++) {
-        if ((uintptr_t)frames[i] == fault)
-            return i;
-    }
-    return SKIPPED_FRAMES;
-}
-
-/* Whether one of the report's code addresses lies in a module's code: the
- * dump's first address is where the fault struck; the others are return
- * addresses, so the call itself lies one byte before them. */
-static bool report_code_in(uintptr_t start, uintptr_t end)
-{
-    for (int i = crash.first_frame; i < crash.frame_count; i++) {
-        uintptr_t code = (uintptr_t)crash.frames[i] - (i > crash.first_frame ? 1 : 0);
-        if (code >= start && code < end)
-            return true;
-    }
-    return thread_stacks_hold(start, end);
-}
-
-/* The stack as the handler found it, then the modules that the addresses of
- * the whole report lie in. */
+/* The stack of the thread that crashed as the dump has always given it (up
+ * to 64 addresses, where the fault struck first), then the modules that the
+ * addresses of the whole report lie in. */
 static void write_stack_dump(int fd)
 {
     report_write_text(fd, "Stack dump:\n");
     report_write_text(fd, "{\n");
-    for (int i = crash.first_frame; i < crash.frame_count; i++) {
-        static ReportLine line;
-        line.length = 0;
-        report_add_char(&line, '\t');
-        report_add_pointer(&line, (uintptr_t)crash.frames[i]);
-        report_add_char(&line, '\n');
-        report_write_line(fd, &line);
-    }
+    const StackRecord *own = thread_stacks_own();
+    for (int i = 0; own != NULL && i < own->near_count; i++)
+        report_write_address(fd, own->near[i]);
     report_write_text(fd, "}\n");
     report_write_text(fd, "Modules:\n");
     report_write_text(fd, "{\n");
-    report_write_modules(fd, report_code_in);
+    report_write_modules(fd, thread_stacks_hold);
     report_write_text(fd, "}\n");
 }
 
@@ -368,22 +333,14 @@ static void prepare_for_the_tool(void)
     _exit(status);
 }
 
-/* What a crash's report needs before it is written: the time, the stack
- * dump, and every thread's stack (the modules are listed for all of them). */
+/* What a crash's report needs before it is written: the time and every
+ * thread's stack, this one's first (the modules are listed for all). */
 static void look_at_the_crash(int signal_number, const siginfo_t *info, const void *context)
 {
     crash.signal_number = signal_number;
     crash.info = info;
     crash.context = context;
     clock_utc_text(crash.time);
-    // backtrace() is not on POSIX's list of async-signal-safe functions, but
-    // once its unwinder is loaded (vorn_initsignals does that) it neither
-    // allocates nor takes a lock; crash handlers everywhere rely on that.
-    crash.frame_count = backtrace(crash.frames, STACK_CAPACITY);
-    crash.first_frame = frames_to_skip(crash.frames, crash.frame_count,
-                                       context ? fault_code_address(context) : 0);
-    if (crash.first_frame > crash.frame_count)
-        crash.first_frame = crash.frame_count;
     thread_stacks_collect(gettid());
 }
 
@@ -531,10 +488,8 @@ void vorn_initsignals(void)
 {
     if (handler_switched_off())
         return;
-    // backtrace loads its unwinder on first use; do that now, not in the handler.
-    void *warm_up[1];
-    backtrace(warm_up, 1);
-    thread_stacks_prepare();
+    thread_stacks_prepare(); // the unwinder is loaded now, not in the handler
+
     abort_message_look_up();
     char *memory;
     set_up_alternate_stack(&memory);

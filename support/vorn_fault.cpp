@@ -158,21 +158,7 @@ static int machine_registers(const void *context, Register *registers)
 
 enum { MAX_REGISTERS = 40 };
 
-uintptr_t fault_code_address(const void *context)
-{
-    const ucontext_t *machine = (const ucontext_t *)context;
-#if defined(__x86_64__)
-    return (uintptr_t)machine->uc_mcontext.gregs[REG_RIP];
-#elif defined(__i386__)
-    return (uintptr_t)machine->uc_mcontext.gregs[REG_EIP];
-#elif defined(__aarch64__)
-    return (uintptr_t)machine->uc_mcontext.pc;
-#else
-    (void)machine;
-    return 0;
-#endif
-}
-
+/* The stack pointer, from the machine state the kernel saved; 0 where not known. */
 static uintptr_t stack_pointer(const void *context)
 {
     const ucontext_t *machine = (const ucontext_t *)context;

@@ -7,10 +7,6 @@
 #include <signal.h>
 #include <stdint.h>
 
-/* Where the signal struck, from the machine state the kernel saved (the
- * handler's third argument); 0 where that is not known. */
-uintptr_t fault_code_address(const void *context);
-
 /* The report's "Fault:" section: the signal and its code, the address for a
  * fault the processor raised, the sender of one sent, and time_text. */
 void report_write_fault(int fd, int signal_number, const siginfo_t *info, const void *context,

@@ -95,6 +95,16 @@ void report_write_text(int fd, const char *first, const char *second)
     report_write_line(fd, &line);
 }
 
+void report_write_address(int fd, uintptr_t address)
+{
+    static ReportLine line;
+    line.length = 0;
+    report_add_char(&line, '\t');
+    report_add_pointer(&line, address);
+    report_add_char(&line, '\n');
+    report_write_line(fd, &line);
+}
+
 void report_write_stderr(const char *text)
 {
     report_write_all(2, text, strlen(text));

@@ -32,6 +32,8 @@ void report_write_all(int fd, const char *text, size_t length);
 void report_write_line(int fd, const ReportLine *line);
 /* first and second, one after the other, as report_write_line writes. */
 void report_write_text(int fd, const char *first, const char *second = "");
+/* "\t<address>\n", a line of a stack. */
+void report_write_address(int fd, uintptr_t address);
 /* To standard error only. */
 void report_write_stderr(const char *text);
 

@@ -121,20 +121,10 @@ bool stack_record_holds(const StackRecord *record, uintptr_t start, uintptr_t en
     return false;
 }
 
-static void write_frame(int fd, uintptr_t address)
-{
-    static ReportLine line;
-    line.length = 0;
-    report_add_char(&line, '\t');
-    report_add_pointer(&line, address);
-    report_add_char(&line, '\n');
-    report_write_line(fd, &line);
-}
-
 void report_write_stack_record(int fd, const StackRecord *record)
 {
     for (int i = 0; i < record->near_count; i++)
-        write_frame(fd, record->near[i]);
+        report_write_address(fd, record->near[i]);
     long left_out = record->total - record->near_count - far_count(record);
     if (left_out > 0) {
         static ReportLine line;
@@ -145,7 +135,7 @@ void report_write_stack_record(int fd, const StackRecord *record)
         report_write_line(fd, &line);
     }
     for (int i = 0; i < far_count(record); i++)
-        write_frame(fd, far_frame(record, i));
+        report_write_address(fd, far_frame(record, i));
     if (record->cut)
         report_write_text(fd, "\t... the rest of the stack could not be read ...\n");
 }

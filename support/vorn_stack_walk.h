@@ -1,7 +1,7 @@
 /* One thread's stack as the crash report keeps it (not installed): the
- * frames nearest the point a signal interrupted and, of a deeper stack, the
- * outermost ones (where the thread started), with the number left out
- * between. The whole stack is walked with the unwinder's callback and the
+ * frames nearest the point a signal interrupted (as many as the stack dump
+ * has always held) and, of a deeper stack, the outermost ones (where the
+ * thread started), with the number left out between. The whole stack is walked with the unwinder's callback and the
  * outermost frames kept in a ring, so that any depth fits fixed memory.
  *
  * Async-signal-safe: the unwinder finds the code's unwind tables with
@@ -13,7 +13,7 @@
 #include <stdint.h>
 
 enum {
-    NEAR_FRAMES = 48, // nearest the interrupted code, kept whole
+    NEAR_FRAMES = 64, // nearest the interrupted code, kept whole: the stack dump's
     FAR_FRAMES = 16,  // the outermost, kept in a ring
 };
 

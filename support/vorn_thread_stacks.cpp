@@ -43,8 +43,10 @@ struct ThreadRecord {
     sigjmp_buf escape; // back into the walk, when it faults
 };
 
-static ThreadRecord *records; // MAX_THREADS of them, mapped at start-up
-static int record_count;      // published with release, read with acquire
+static ThreadRecord *records; // record_capacity of them, mapped at start-up
+static int record_capacity;
+static int record_count; // published with release, read with acquire
+static ThreadRecord own_record_only; // where no memory could be mapped
 static int ask_signal;
 static long collect_ms;
 
@@ -238,9 +240,13 @@ static int take_free_signal(void)
             continue;
         struct sigaction action = {};
         action.sa_sigaction = answer_request;
-        // Restarting what can be restarted; on the thread's signal stack
-        // when it has one. Nothing interrupts the walk but a fault in it.
-        action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+        // Restarting what can be restarted. On the thread's own stack, not
+        // its signal stack: a game's signal stack may be too small for the
+        // unwinder, and a fault there could not be handled, while running
+        // out of the thread's stack only ends the walk (a fault in the walk
+        // comes back through thread_stacks_escape). Nothing interrupts the
+        // walk but a fault in it.
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
         sigfillset(&action.sa_mask);
         static const int faults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
         for (int fault : faults)
@@ -256,7 +262,9 @@ void thread_stacks_prepare(void)
     if (records == nullptr) {
         void *memory = mmap(nullptr, MAX_THREADS * sizeof(ThreadRecord), PROT_READ | PROT_WRITE,
                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        records = memory == MAP_FAILED ? nullptr : (ThreadRecord *)memory;
+        bool mapped = memory != MAP_FAILED;
+        records = mapped ? (ThreadRecord *)memory : &own_record_only;
+        record_capacity = mapped ? MAX_THREADS : 1;
     }
     stack_walk_prepare();
     if (ask_signal == 0 || !is_ours(ask_signal))
@@ -278,7 +286,7 @@ void thread_stacks_escape(pid_t self)
 static ThreadRecord *add_record(pid_t id)
 {
     int count = __atomic_load_n(&record_count, __ATOMIC_RELAXED);
-    if (count == MAX_THREADS)
+    if (count == record_capacity)
         return nullptr;
     ThreadRecord *record = &records[count];
     record->id = id;
@@ -376,6 +384,12 @@ static bool has_stack(const ThreadRecord *record)
     return record->why == HAS_STACK && __atomic_load_n(&record->state, __ATOMIC_ACQUIRE) == DONE;
 }
 
+const StackRecord *thread_stacks_own(void)
+{
+    return records != nullptr && record_count > 0 && has_stack(&records[0]) ? &records[0].stack
+                                                                             : nullptr;
+}
+
 bool thread_stacks_hold(uintptr_t start, uintptr_t end)
 {
     for (int i = 0; records != nullptr && i < record_count; i++) {
@@ -454,7 +468,7 @@ static void visit_unrecorded(pid_t id, void *data)
     char name[NAME_SIZE];
     read_thread_name(id, name);
     add_thread(&line, id, name);
-    report_add_text(&line, record_count == MAX_THREADS
+    report_add_text(&line, record_count == record_capacity
                                ? ": no stack (more threads than the report has room for)\n"
                                : ": no stack (it started while the report was made)\n");
     report_write_line(unrecorded->fd, &line);

@@ -11,6 +11,9 @@
  * doing, as after any signal: a call the signal cuts short (sleep, poll)
  * returns early, one that is restarted (a read, a wait for a lock) goes on.
  *
+ * The records are set aside at start-up; should that fail, there is one,
+ * for the handling thread's own stack.
+ *
  * The signal is the highest real-time signal that nothing else uses
  * (SIG_DFL) when the crash handler is installed; should the game take it
  * over later, another free one is chosen at the crash.
@@ -19,6 +22,8 @@
  * allocation, no lock, plain system calls and atomics. */
 #ifndef VORN_THREAD_STACKS_H
 #define VORN_THREAD_STACKS_H
+
+#include "vorn_stack_walk.h"
 
 #include <stdint.h>
 #include <sys/types.h>
@@ -40,6 +45,9 @@ void thread_stacks_escape(pid_t self);
 
 /* On the handler's owner: its own stack, then every other thread's. */
 void thread_stacks_collect(pid_t self);
+
+/* The handler's owner's own stack, once collected; null before. */
+const StackRecord *thread_stacks_own(void);
 
 /* True when a code address of one of the stacks lies in [start, end). */
 bool thread_stacks_hold(uintptr_t start, uintptr_t end);

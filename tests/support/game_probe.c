@@ -226,11 +226,16 @@ static void *overflow_on_thread(void *unused)
  * the support tool takes the process over), then posts this. */
 static sem_t thread_parked;
 
+static void say_thread_id(const char *name)
+{
+    printf("thread %s %ld\n", name, (long)gettid());
+    fflush(stdout);
+}
+
 static void name_this_thread(const char *name)
 {
     pthread_setname_np(pthread_self(), name);
-    printf("thread %s %ld\n", name, (long)gettid());
-    fflush(stdout);
+    say_thread_id(name);
 }
 
 static pthread_mutex_t frame_lock = PTHREAD_MUTEX_INITIALIZER;
@@ -314,7 +319,7 @@ static void start_engine_threads(void)
     if (pipe(audio_device) != 0)
         return;
     pthread_mutex_lock(&held_by_main);
-    name_this_thread("game_probe");
+    say_thread_id("main"); /* named after the program, as any process's first thread */
     start_threads(bodies, (int)(sizeof bodies / sizeof bodies[0]));
 }
 
@@ -341,6 +346,50 @@ static __attribute__((noinline)) void free_twice(void)
     char *volatile block = malloc(16);
     free(block);
     free(block); /* crashes here: double free */
+}
+
+/* ---- stacks the unwinder cannot read ---- */
+
+#if defined(__x86_64__)
+/* Functions whose unwind information says their caller's frame lies at
+ * address 32 (r12 + 16, with r12 set to 16), which is never mapped: a walk
+ * of the stack faults there, as it would in a stack the game has damaged.
+ * One waits for ever, the other faults itself. */
+void unreadable_frame_waits(void);
+void unreadable_frame_faults(void);
+__asm__(".text\n"
+        "unreadable_frame_waits:\n"
+        "    .cfi_startproc\n"
+        "    movq $16, %r12\n"
+        "    .cfi_def_cfa %r12, 16\n"
+        "1:  pause\n"
+        "    jmp 1b\n"
+        "    .cfi_endproc\n"
+        "unreadable_frame_faults:\n"
+        "    .cfi_startproc\n"
+        "    movq $16, %r12\n"
+        "    .cfi_def_cfa %r12, 16\n"
+        "    movl $1, 0\n" /* crashes here: unreadable */
+        "    .cfi_endproc\n");
+#else
+static void unreadable_frame_waits(void)
+{
+    for (;;)
+        sleep_ms(1000);
+}
+static void unreadable_frame_faults(void)
+{
+    crash();
+}
+#endif
+
+static void *wait_in_an_unreadable_frame(void *unused)
+{
+    (void)unused;
+    name_this_thread("unreadable");
+    sem_post(&thread_parked);
+    unreadable_frame_waits();
+    return NULL;
 }
 
 /* Runs body on a thread of its own and waits for it. */
@@ -382,7 +431,13 @@ int main(int argc, char **argv)
     else if (is_command("engine-segv")) {
         start_engine_threads();
         crash();
-    } else if (is_command("sleepers-segv")) {
+    } else if (is_command("unreadable-thread-segv")) {
+        static void *(*const body[])(void *) = {wait_in_an_unreadable_frame};
+        start_threads(body, 1);
+        crash();
+    } else if (is_command("unreadable-segv"))
+        unreadable_frame_faults();
+    else if (is_command("sleepers-segv")) {
         start_sleeping_threads();
         crash();
     } else if (is_command("assert"))

@@ -833,8 +833,8 @@ TEST(CrashThreads, EveryThreadIsListedWithItsIdItsNameAndItsStack)
     std::vector<ListedThread> threads = game_threads(listed_threads(report, &count));
     ASSERT_EQ(threads.size(), 5u) << read_file(s.report());
     EXPECT_EQ(count, 5 + kSanitizerThreads);
-    EXPECT_EQ(threads[0].id, ids["game_probe"]);
-    EXPECT_EQ(threads[0].name, "game_probe");
+    EXPECT_EQ(threads[0].id, ids["main"]);
+    EXPECT_EQ(threads[0].name, "game_probe") << "the program's name";
     EXPECT_TRUE(threads[0].crashed);
     EXPECT_EQ(threads[0].stack, dump) << "the thread that crashed, first, with the dump's stack";
     std::map<std::string, ListedThread> by_name;
@@ -887,8 +887,8 @@ TEST(CrashThreads, SixtyFourSleepingThreadsAreListedInWellUnderASecond)
 
 // A stack overflow on the main thread and on a thread of the game's: the
 // stack dump holds its 64 frames nearest the fault, as it always did; the
-// thread list keeps those nearest and the outermost, with how many were
-// left out between.
+// thread list keeps those and the 16 outermost, with how many were left
+// out between.
 TEST(CrashThreads, ADeepStackKeepsItsNearestAndItsOutermostFrames)
 {
     for (const char *command : {"overflow", "thread-overflow"}) {
@@ -901,12 +901,15 @@ TEST(CrashThreads, ADeepStackKeepsItsNearestAndItsOutermostFrames)
         ASSERT_FALSE(threads.empty()) << r.err;
         ASSERT_TRUE(threads[0].crashed);
         const std::vector<std::string> &stack = threads[0].stack;
-        ASSERT_EQ(stack.size(), 48u + 1 + 16) << read_file(s.report());
+        ASSERT_EQ(stack.size(), 64u + 1 + 16) << read_file(s.report());
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(stack[48], m, std::regex(R"(\t\.\.\. (\d+) frames left out \.\.\.)")))
-            << stack[48];
+        ASSERT_TRUE(std::regex_match(stack[64], m, std::regex(R"(\t\.\.\. (\d+) frames left out \.\.\.)")))
+            << stack[64];
         EXPECT_GT(std::stol(m[1]), 1000);
-        EXPECT_EQ(addresses_in(stack).size(), 64u);
+        EXPECT_EQ(addresses_in(stack).size(), 80u);
+        std::vector<std::string> dump = section(report, "Stack dump");
+        EXPECT_EQ(dump, std::vector<std::string>(stack.begin(), stack.begin() + 64))
+            << "the dump's 64, as ever";
         std::vector<std::string> fault = section(report, "Fault");
         ASSERT_EQ(fault.size(), 3u);
         EXPECT_TRUE(std::regex_match(fault[1], std::regex(
@@ -915,6 +918,45 @@ TEST(CrashThreads, ADeepStackKeepsItsNearestAndItsOutermostFrames)
         remove_tree(s.root);
     }
 }
+
+#if defined(__x86_64__) // the probe's damaged frames are written for it
+// A stack the unwinder cannot read, where the game crashed or in another
+// thread: the walk faults where the stack turns unreadable, keeps what it
+// read and says so, and the report is whole.
+TEST(CrashThreads, AStackTooDamagedToReadStillGivesTheWholeReport)
+{
+    struct Case {
+        const char *command;
+        const char *thread; // its name; none for the one that crashed
+    } cases[] = {{"unreadable-segv", nullptr}, {"unreadable-thread-segv", "unreadable"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        Sandbox s = make_sandbox();
+        ChildResult r = run_game(s, {c.command});
+        EXPECT_EQ(r.exit_code, 42) << r.err;
+        std::vector<std::string> report = split_lines(read_file(s.report()));
+        ASSERT_GE(report.size(), kSegvHead.size()) << r.err;
+        EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kSegvHead.size()),
+                  kSegvHead);
+        expect_stack_dump(report, kSegvHead.size());
+        std::vector<ListedThread> threads = listed_threads(report);
+        auto thread = std::find_if(threads.begin(), threads.end(), [&c](const ListedThread &t) {
+            return c.thread ? t.name == c.thread : t.crashed;
+        });
+        ASSERT_NE(thread, threads.end()) << read_file(s.report());
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer hands a thread that runs in a loop of its own no
+        // signal at all (see above).
+        if (c.thread && thread->no_stack == "no answer within 500 ms")
+            continue;
+#endif
+        ASSERT_GE(thread->stack.size(), 2u) << thread->no_stack;
+        EXPECT_TRUE(starts_with(thread->stack[0], "\t0x"));
+        EXPECT_EQ(thread->stack.back(), "\t... the rest of the stack could not be read ...");
+        remove_tree(s.root);
+    }
+}
+#endif
 
 // The text of a failed assertion, or of the C library's own message, goes
 // into the report: glibc keeps it for a core file. A plain abort() says it

@@ -440,7 +440,7 @@ TEST(Symbolize, AnOverflowKeepsTheThreadsStartFunction)
     std::vector<std::string> nearest(lines.begin(), gap), outermost(gap + 1, lines.end());
     EXPECT_EQ(parse_frame(nearest.at(0)).function, "overflow");
     ASSERT_FALSE(outermost.empty());
-    EXPECT_EQ(outermost[0].rfind("#" + std::to_string(48 + left_out) + " 0x", 0), 0u)
+    EXPECT_EQ(outermost[0].rfind("#" + std::to_string(64 + left_out) + " 0x", 0), 0u)
         << outermost[0];
     std::vector<std::string> outer_functions = functions_in(outermost);
     EXPECT_TRUE(names(outer_functions, "overflow_on_thread")) << r.out;
