@@ -7,6 +7,7 @@
 #include "vorn.h"
 #include "vorn_file.h"
 
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,22 +27,25 @@ enum {
     READ_LIMIT = 1024 * 1024,
 };
 
-/* The candidates' names in turn: number 0 is stack-trace.txt, 1 and 2 its
- * ".1" and ".new", 3 on ".new.2" to ".new.100". False past the last, or
- * when the name does not fit. */
-static bool candidate_path(const char *prefs_dir, int number, char *path, size_t size)
+/* True for the names the library writes reports at: stack-trace.txt, its
+ * ".1", ".new", and ".new.2" to ".new.100". */
+static bool is_report_name(const char *name)
 {
-    char name[64];
-    int n;
-    if (number == 0)
-        n = snprintf(name, sizeof name, "%s", REPORT_NAME);
-    else if (number <= 2)
-        n = snprintf(name, sizeof name, "%s%s", REPORT_NAME, OTHER_SUFFIXES[number - 1]);
-    else if (number <= FRESH_NAMES + 1)
-        n = snprintf(name, sizeof name, "%s.new.%d", REPORT_NAME, number - 1);
-    else
+    size_t length = strlen(REPORT_NAME);
+    if (strncmp(name, REPORT_NAME, length) != 0)
         return false;
-    return n > 0 && (size_t)n < sizeof name && join_path(path, size, prefs_dir, name);
+    const char *suffix = name + length;
+    if (suffix[0] == '\0')
+        return true;
+    for (const char *other : OTHER_SUFFIXES) {
+        if (strcmp(suffix, other) == 0)
+            return true;
+    }
+    if (strncmp(suffix, ".new.", 5) != 0 || suffix[5] < '1' || suffix[5] > '9')
+        return false;
+    char *end;
+    long number = strtol(suffix + 5, &end, 10);
+    return *end == '\0' && number >= 2 && number <= FRESH_NAMES;
 }
 
 static long long modified_ns(const struct stat *info)
@@ -146,9 +150,16 @@ int find_untold_crash_report(const char *prefs_dir, CrashReport *report)
 {
     if (prefs_dir == NULL || prefs_dir[0] == '\0')
         return 0;
+    // One look at the directory rather than a hundred at names that are
+    // not there: this runs before the window's first paint.
+    DIR *dir = opendir(prefs_dir);
+    if (dir == NULL)
+        return 0;
     int best_fd = -1;
     char path[CRASH_REPORT_PATH_SIZE];
-    for (int number = 0; candidate_path(prefs_dir, number, path, sizeof path); number++) {
+    while (const struct dirent *entry = readdir(dir)) {
+        if (!is_report_name(entry->d_name) || !join_path(path, sizeof path, prefs_dir, entry->d_name))
+            continue;
         CrashReport candidate = {};
         int fd = open_crash_report(path, &candidate);
         if (fd < 0)
@@ -163,6 +174,7 @@ int find_untold_crash_report(const char *prefs_dir, CrashReport *report)
         *report = candidate;
         snprintf(report->path, sizeof report->path, "%s", path);
     }
+    closedir(dir);
     if (best_fd < 0)
         return 0;
     bool untold = !told_of(prefs_dir, report);

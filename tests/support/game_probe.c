@@ -350,6 +350,9 @@ static __attribute__((noinline)) void free_twice(void)
 
 /* ---- stacks the unwinder cannot read ---- */
 
+/* Set once a thread waits in the unreadable frame. */
+volatile int unreadable_frame_entered;
+
 #if defined(__x86_64__)
 /* Functions whose unwind information says their caller's frame lies at
  * address 32 (r12 + 16, with r12 set to 16), which is never mapped: a walk
@@ -362,6 +365,7 @@ __asm__(".text\n"
         "    .cfi_startproc\n"
         "    movq $16, %r12\n"
         "    .cfi_def_cfa %r12, 16\n"
+        "    movl $1, unreadable_frame_entered(%rip)\n"
         "1:  pause\n"
         "    jmp 1b\n"
         "    .cfi_endproc\n"
@@ -374,6 +378,7 @@ __asm__(".text\n"
 #else
 static void unreadable_frame_waits(void)
 {
+    unreadable_frame_entered = 1;
     for (;;)
         sleep_ms(1000);
 }
@@ -387,7 +392,6 @@ static void *wait_in_an_unreadable_frame(void *unused)
 {
     (void)unused;
     name_this_thread("unreadable");
-    sem_post(&thread_parked);
     unreadable_frame_waits();
     return NULL;
 }
@@ -432,8 +436,10 @@ int main(int argc, char **argv)
         start_engine_threads();
         crash();
     } else if (is_command("unreadable-thread-segv")) {
-        static void *(*const body[])(void *) = {wait_in_an_unreadable_frame};
-        start_threads(body, 1);
+        pthread_t thread;
+        pthread_create(&thread, NULL, wait_in_an_unreadable_frame, NULL);
+        while (!unreadable_frame_entered)
+            sleep_ms(1);
         crash();
     } else if (is_command("unreadable-segv"))
         unreadable_frame_faults();
