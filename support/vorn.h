@@ -383,65 +383,65 @@ void        vorn_printusage(const char *program, const char *extra);
  *   Built with glibc-2.1 on x86
  *   Stack dump:
  *   {
- *       0x55d601bbcfbe
- *       0x55d601bbc953
- *       0x7fafa019d24a
- *       0x7fafa019d305
- *       0x55d601bbcee1
+ *       0x560d5ae3406e
+ *       0x560d5ae33943
+ *       0x7f480462e24a
+ *       0x7f480462e305
+ *       0x560d5ae33f61
  *   }
  *   Modules:
  *   {
- *       0x55d601bb9000 156fc49619f0a8b013b61935112ab9422c042a04 /tmp/tharnax-example/tharnax
- *       0x7fafa0176000 93ac61ec5a8eb1396f9fbd350e3169a558528a40 /usr/lib/x86_64-linux-gnu/libc.so.6
+ *       0x560d5ae30000 1d2aff5acf4d440a1cc2386b16790a36a9c0d7b7 /tmp/tharnax-example/tharnax
+ *       0x7f4804607000 93ac61ec5a8eb1396f9fbd350e3169a558528a40 /usr/lib/x86_64-linux-gnu/libc.so.6
  *   }
  *   Fault:
  *   {
  *       signal 11 (SIGSEGV), code 1 (SEGV_MAPERR): address not mapped to object
  *       address (nil)
- *       time 2026-12-18T02:41:29Z
+ *       time 2026-12-18T02:58:31Z
  *   }
  *   Registers:
  *   {
- *       rax 0x0000000000000000  rbx 0x00007fffd5e0ea3d  rcx 0x0000000000440801
- *       rdx 0x0000000000000000  rsi 0x0000000000000000  rdi 0x000055d601bcc580
- *       rbp 0x00007fffd5e0d0a8  rsp 0x00007fffd5e0cf38  r8  0x0000000000000000
+ *       rax 0x0000000000000000  rbx 0x00007ffedda25a3d  rcx 0x0000000000440801
+ *       rdx 0x0000000000000000  rsi 0x0000000000000000  rdi 0x00007ffedda25020
+ *       rbp 0x00007ffedda25238  rsp 0x00007ffedda250a8  r8  0x0000000000000000
  *       r9  0x00000000ffffffff  r10 0x0000000000000000  r11 0x0000000000000246
- *       r12 0x0000000000000002  r13 0x000055d601bc7082  r14 0x000055d601bc7074
- *       r15 0x000055d601bc710e  rip 0x000055d601bbcfbe  eflags 0x0000000000010206
+ *       r12 0x0000000000000002  r13 0x0000560d5ae3e08d  r14 0x0000560d5ae3e07f
+ *       r15 0x0000560d5ae3e119  rip 0x0000560d5ae3406e  eflags 0x0000000000010206
  *   }
- *   Threads: 5, stacks taken in 50 ms
- *   Thread 15841 "tharnax" (crashed):
+ *   Threads: 5, stacks taken in 51 ms
+ *   Thread 30809 "tharnax" (crashed):
  *   {
- *       0x55d601bbcfbe
- *       0x55d601bbc953
- *       0x7fafa019d24a
- *       0x7fafa019d305
- *       0x55d601bbcee1
+ *       0x560d5ae3406e
+ *       0x560d5ae33943
+ *       0x7f480462e24a
+ *       0x7f480462e305
+ *       0x560d5ae33f61
  *   }
- *   Thread 15843 "render":
+ *   Thread 30810 "render":
  *   {
- *       0x7fafa01fbf14
- *       0x7fafa01fe5d8
- *       0x55d601bbd333
- *       0x7fafa01ff1f5
- *       0x7fafa027f8ec
+ *       0x7f480468cf14
+ *       0x7f480468f5d8
+ *       0x560d5ae34363
+ *       0x7f48046901f5
+ *       0x7f48047108ec
  *   }
- *   Thread 15844 "audio":
+ *   Thread 30811 "audio":
  *   {
- *       0x7fafa026e2ea
- *       0x55d601bbd48f
- *       0x7fafa01ff1f5
- *       0x7fafa027f8ec
+ *       0x7f48046ff2ea
+ *       0x560d5ae3458f
+ *       0x7f48046901f5
+ *       0x7f48047108ec
  *   }
- *   Thread 15845 "worker":
+ *   Thread 30812 "worker":
  *   {
- *       0x7fafa01fc129
- *       0x7fafa0202482
- *       0x55d601bbd408
- *       0x7fafa01ff1f5
- *       0x7fafa027f8ec
+ *       0x7f480468d129
+ *       0x7f4804693482
+ *       0x560d5ae34508
+ *       0x7f48046901f5
+ *       0x7f48047108ec
  *   }
- *   Thread 15846 "loader": no stack (it blocks signal 64, with which its stack is asked for)
+ *   Thread 30813 "loader": no stack (it blocks signal 64, with which its stack is asked for)
  *   Support: support@vorn.example.com
  *
  * To have the other threads' stacks, the handler asks each of them with a
