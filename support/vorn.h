@@ -341,7 +341,117 @@ char      **vorn_getarguments(void);
  * not null) and a line end. */
 void        vorn_printusage(const char *program, const char *extra);
 
-/* ---- crash handling and the maker's tools ---- */
+/* ---- crash handling and the maker's tools ----
+ *
+ * A crash's report (stack-trace.txt in the preference path, and line for
+ * line standard error), section by section. The first five are what every
+ * report always had, line for line; games and tools may read them as ever.
+ *   headline        "BUG! (Segmentation Fault)  Going down hard..." and the
+ *                   like for a fault, "BUG!  Exception triggered, cleaning
+ *                   up." for an abort; a hang-up's or quit's report is its
+ *                   headline alone
+ *   game and build  the description and "Built with glibc-2.1 on x86"
+ *   Stack dump:     the crashed thread's stack, up to 64 addresses, the
+ *                   place of the crash first
+ *   Modules:        "<load address> <build-id> <path>" of each module an
+ *                   address of the whole report lies in: vorn-symbolize(1)
+ *                   turns every stack of the report into lines of code
+ *   Fault:          the signal and its code in words, the address a fault
+ *                   of the processor concerns (noting a stack that ran
+ *                   out), the sender of a signal that was sent, and the
+ *                   time in UTC (ISO 8601)
+ *   Registers:      the crashed thread's registers, as debuggers name them
+ *   Threads:        every thread of the process, the crashed one first:
+ *                   its id (gettid), its name (pthread_setname_np, or the
+ *                   program's) and its stack; of a deeper stack than 80
+ *                   frames the 64 nearest and the 16 outermost, with
+ *                   "... <n> frames left out ..." between; or
+ *                   "no stack (<why>)": it blocks the signal that asks for
+ *                   it, or gave no answer within 500 ms
+ *   Abort message:  after an abort only: the text of a failed assert() or
+ *                   of the C library's own fatal message, which glibc keeps
+ *                   for core files (its private __abort_msg, looked up once
+ *                   at start-up); "none: ..." without one, or on a C library
+ *                   that keeps none
+ *   Support:        the maker's address to send the report to
+ * The test game's report of a fault in its main thread, while a render, an
+ * audio and a worker thread wait and a loader blocks every signal:
+ *
+ *
+ *   BUG! (Segmentation Fault)  Going down hard...
+ *   Tharnax test game 1.4.0
+ *   Built with glibc-2.1 on x86
+ *   Stack dump:
+ *   {
+ *       0x560d5ae3406e
+ *       0x560d5ae33943
+ *       0x7f480462e24a
+ *       0x7f480462e305
+ *       0x560d5ae33f61
+ *   }
+ *   Modules:
+ *   {
+ *       0x560d5ae30000 1d2aff5acf4d440a1cc2386b16790a36a9c0d7b7 /tmp/tharnax-example/tharnax
+ *       0x7f4804607000 93ac61ec5a8eb1396f9fbd350e3169a558528a40 /usr/lib/x86_64-linux-gnu/libc.so.6
+ *   }
+ *   Fault:
+ *   {
+ *       signal 11 (SIGSEGV), code 1 (SEGV_MAPERR): address not mapped to object
+ *       address (nil)
+ *       time 2026-12-18T02:58:31Z
+ *   }
+ *   Registers:
+ *   {
+ *       rax 0x0000000000000000  rbx 0x00007ffedda25a3d  rcx 0x0000000000440801
+ *       rdx 0x0000000000000000  rsi 0x0000000000000000  rdi 0x00007ffedda25020
+ *       rbp 0x00007ffedda25238  rsp 0x00007ffedda250a8  r8  0x0000000000000000
+ *       r9  0x00000000ffffffff  r10 0x0000000000000000  r11 0x0000000000000246
+ *       r12 0x0000000000000002  r13 0x0000560d5ae3e08d  r14 0x0000560d5ae3e07f
+ *       r15 0x0000560d5ae3e119  rip 0x0000560d5ae3406e  eflags 0x0000000000010206
+ *   }
+ *   Threads: 5, stacks taken in 51 ms
+ *   Thread 30809 "tharnax" (crashed):
+ *   {
+ *       0x560d5ae3406e
+ *       0x560d5ae33943
+ *       0x7f480462e24a
+ *       0x7f480462e305
+ *       0x560d5ae33f61
+ *   }
+ *   Thread 30810 "render":
+ *   {
+ *       0x7f480468cf14
+ *       0x7f480468f5d8
+ *       0x560d5ae34363
+ *       0x7f48046901f5
+ *       0x7f48047108ec
+ *   }
+ *   Thread 30811 "audio":
+ *   {
+ *       0x7f48046ff2ea
+ *       0x560d5ae3458f
+ *       0x7f48046901f5
+ *       0x7f48047108ec
+ *   }
+ *   Thread 30812 "worker":
+ *   {
+ *       0x7f480468d129
+ *       0x7f4804693482
+ *       0x560d5ae34508
+ *       0x7f48046901f5
+ *       0x7f48047108ec
+ *   }
+ *   Thread 30813 "loader": no stack (it blocks signal 64, with which its stack is asked for)
+ *   Support: support@vorn.example.com
+ *
+ * To have the other threads' stacks, the handler asks each of them with a
+ * real-time signal it takes for itself when it is installed (the highest
+ * one nothing uses, SIGRTMAX unless the game has taken it); a thread
+ * interrupted so goes on as after any signal (a sleep returns early).
+ *
+ * VORN_CRASH_HANDLER=off in the environment when the game starts: no crash
+ * handler is installed at all, and the game ends by its signals, as a
+ * debugger or a core dump expects. */
 
 /* Installs the crash handler for hang-up, quit, abort, segmentation fault,
  * floating-point error, bus error and illegal instruction, replacing earlier
@@ -355,8 +465,13 @@ void        vorn_printusage(const char *program, const char *extra);
  * streams are flushed), else by handing it over to vorn_trovek with the
  * report.
  *
+ * A crash's report also says what the fault was, the registers, every
+ * thread with its stack and, after an abort, why it was called (above).
+ * With VORN_CRASH_HANDLER=off in the environment nothing is installed.
+ *
  * Threads: the first thread that enters the handler handles the signal to
- * the end. The other threads keep running; one that faults, aborts or gets
+ * the end. The other threads keep running (each is interrupted once, for
+ * its stack); one that faults, aborts or gets
  * a hang-up, quit, terminate or interrupt meanwhile waits in the handler
  * until the process ends, so there is one report and one ending. Faults of every thread are
  * reported; a stack overflow only in the thread that called vorn_initsignals

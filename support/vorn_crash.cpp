@@ -1,34 +1,50 @@
 /* Crash handling: hang-up, quit, abort and the faults (segmentation fault,
  * bus error, illegal instruction, arithmetic exception) end in one handler
- * that writes a short report to stack-trace.txt in the preference directory
- * and to standard error, runs the game's cleanup callback and ends the
- * process - after an abort or a fault by handing it over to the support
- * tool.
+ * that writes a report to stack-trace.txt in the preference directory and
+ * to standard error, runs the game's cleanup callback and ends the process -
+ * after an abort or a fault by handing it over to the support tool.
+ *
+ * A crash's report holds, in this order: its headline, the game and the
+ * build; the stack dump of the thread that crashed; the modules the report's
+ * addresses lie in; what the fault was (vorn_fault.cpp) and the time
+ * (vorn_clock.cpp); that thread's registers; every thread of the process
+ * with its stack (vorn_thread_stacks.cpp, both ends of a deep one kept by
+ * vorn_stack_walk.cpp); after an abort, the C library's message
+ * (vorn_abort_message.cpp); and where to send it. Games and tools read the
+ * first lines as they always were; the later sections only follow them.
  *
  * The handler may interrupt anything, malloc and stdio included, so
- * everything it does itself is async-signal-safe: texts are put together by
- * the small routines below in fixed buffers and written with write(2), the
- * loaded modules come from /proc/self/maps and the images mapped in memory.
+ * everything it does itself is async-signal-safe: texts are put together in
+ * fixed buffers and written with write(2) (vorn_report_text.cpp), the loaded
+ * modules come from /proc/self/maps and the images mapped in memory
+ * (vorn_modules.cpp), and what other threads need is set aside at start-up.
  *
  * Threads: the first thread that enters the handler owns it until the
  * process ends. Any other thread that enters meanwhile (its own fault, or a
  * hang-up, quit, terminate or interrupt sent to it) waits in the handler with
- * every signal blocked and never ends the process itself, so there is one
- * report and one ending. The owner keeps those four blocked while it
- * handles; a fault or an abort in its own cleanup takes the short path. A
- * watchdog (a process of its own, vorn_watchdog.cpp) cuts short a cleanup
- * that never returns. The tools themselves are started by vorn_tools.cpp. */
+ * every signal blocked but the one that asks for its stack, and never ends
+ * the process itself, so there is one report and one ending. The owner keeps
+ * those four blocked while it handles; a fault or an abort in its own cleanup
+ * takes the short path. A watchdog (a process of its own, vorn_watchdog.cpp)
+ * cuts short a cleanup that never returns. The tools themselves are started
+ * by vorn_tools.cpp.
+ *
+ * VORN_CRASH_HANDLER=off in the environment at start-up installs nothing:
+ * the process then ends by its signals, as a debugger or a core dump
+ * expects. */
 #include "vorn.h"
+#include "vorn_abort_message.h"
+#include "vorn_clock.h"
+#include "vorn_fault.h"
 #include "vorn_file.h"
 #include "vorn_maker.h"
+#include "vorn_modules.h"
+#include "vorn_report_text.h"
 #include "vorn_text.h"
+#include "vorn_thread_stacks.h"
 #include "vorn_watchdog.h"
 
-#include <elf.h>
 #include <errno.h>
-#include <execinfo.h>
-#include <fcntl.h>
-#include <link.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdint.h>
@@ -36,22 +52,17 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 enum {
-    REPORT_TEXT_SIZE = 4096,
     PATH_SIZE = 4096,
-    STACK_CAPACITY = 64,
-    SKIPPED_FRAMES = 2,    // the handler itself and the kernel's signal trampoline
     ALTERNATE_STACK_SIZE = 1024 * 1024, // the game's cleanup callback runs on it too
-    MAPS_BUFFER_SIZE = 16384,           // longer than any line of /proc/self/maps
-    BUILD_ID_CAPACITY = 64,
     CLEANUP_SECONDS = 5, // the watchdog's time for the cleanup and the exit handlers
 };
 
 static const char REPORT_NAME[] = "/stack-trace.txt";
 static const char KEPT_REPORT_SUFFIX[] = ".1";
+static const char HANDLER_SWITCH[] = "VORN_CRASH_HANDLER";
 
 // The thread id of the handler's owner; 0 until a signal first reaches it.
 static pid_t handler_owner;
@@ -59,325 +70,6 @@ static volatile sig_atomic_t first_signal;
 static volatile sig_atomic_t run_support_tool;
 static void (*cleanup_callback)(void);
 static char report_path[PATH_SIZE];
-
-/* ---- Report text without the standard library's formatting ---- */
-
-/* One piece of report text, cut to fit its buffer. */
-struct ReportLine {
-    char text[REPORT_TEXT_SIZE];
-    size_t length;
-};
-
-static void add_char(ReportLine *line, char c)
-{
-    if (line->length < sizeof line->text - 1)
-        line->text[line->length++] = c;
-}
-
-static void add_text(ReportLine *line, const char *text)
-{
-    while (*text != '\0')
-        add_char(line, *text++);
-}
-
-static void add_decimal(ReportLine *line, long value)
-{
-    char digits[24];
-    int n = 0;
-    unsigned long magnitude = value < 0 ? 0UL - (unsigned long)value : (unsigned long)value;
-    do {
-        digits[n++] = (char)('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0)
-        add_char(line, '-');
-    while (n > 0)
-        add_char(line, digits[--n]);
-}
-
-static const char HEX_DIGITS[] = "0123456789abcdef";
-
-/* An address as printf's "%p" writes it: "0x" and lower-case digits, or "(nil)". */
-static void add_pointer(ReportLine *line, uintptr_t value)
-{
-    if (value == 0) {
-        add_text(line, "(nil)");
-        return;
-    }
-    char digits[2 * sizeof value];
-    int n = 0;
-    for (; value != 0; value >>= 4)
-        digits[n++] = HEX_DIGITS[value & 0xf];
-    add_text(line, "0x");
-    while (n > 0)
-        add_char(line, digits[--n]);
-}
-
-static void add_hex_bytes(ReportLine *line, const unsigned char *bytes, size_t count)
-{
-    for (size_t i = 0; i < count; i++) {
-        add_char(line, HEX_DIGITS[bytes[i] >> 4]);
-        add_char(line, HEX_DIGITS[bytes[i] & 0xf]);
-    }
-}
-
-static void write_all(int fd, const char *text, size_t length)
-{
-    while (length > 0) {
-        ssize_t n = write(fd, text, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text += n;
-        length -= (size_t)n;
-    }
-}
-
-/* One piece of report text: to the report file when it is open, and always
- * to standard error. */
-static void write_report_line(int fd, const ReportLine *line)
-{
-    if (line->length == 0)
-        return;
-    if (fd >= 0)
-        write_all(fd, line->text, line->length);
-    write_all(2, line->text, line->length);
-}
-
-static void write_report_text(int fd, const char *first, const char *second = "")
-{
-    static ReportLine line; // static: the handler may be on the small alternate stack
-    line.length = 0;
-    add_text(&line, first);
-    add_text(&line, second);
-    write_report_line(fd, &line);
-}
-
-static void write_stderr(const char *text)
-{
-    write_all(2, text, strlen(text));
-}
-
-/* ---- The loaded modules that the stack dump's addresses fall in ---- */
-
-/* One line of /proc/self/maps. */
-struct Mapping {
-    uintptr_t start, end, offset;
-    bool readable, executable;
-    const char *path; // empty for anonymous memory
-};
-
-/* The scan of /proc/self/maps for the modules of the dump. */
-struct ModuleScan {
-    int fd;
-    const uintptr_t *addresses;
-    int address_count;
-    // The mapping at file offset 0 seen last: where a module's ELF header lies.
-    uintptr_t image_start, image_end;
-    bool image_readable;
-    char image_path[PATH_SIZE];
-    uintptr_t last_written; // load address of the module written last
-};
-
-static char maps_buffer[MAPS_BUFFER_SIZE];
-
-static const char *parse_hex(const char *text, uintptr_t *value)
-{
-    *value = 0;
-    for (;; text++) {
-        const char *digit = *text ? strchr(HEX_DIGITS, *text) : NULL;
-        if (digit == NULL)
-            return text;
-        *value = *value << 4 | (uintptr_t)(digit - HEX_DIGITS);
-    }
-}
-
-static const char *skip_field(const char *text)
-{
-    while (*text != '\0' && *text != ' ')
-        text++;
-    while (*text == ' ')
-        text++;
-    return text;
-}
-
-/* "start-end perms offset device inode   path" */
-static bool parse_mapping(char *line, Mapping *mapping)
-{
-    const char *p = parse_hex(line, &mapping->start);
-    if (*p != '-')
-        return false;
-    p = parse_hex(p + 1, &mapping->end);
-    if (*p != ' ' || strlen(p) < 6)
-        return false;
-    mapping->readable = p[1] == 'r';
-    mapping->executable = p[3] == 'x';
-    p = skip_field(p + 1);
-    p = parse_hex(p, &mapping->offset);
-    p = skip_field(skip_field(skip_field(p))); // to the device, the inode, the path
-    // A file replaced since it was loaded shows as "path (deleted)".
-    char *path = line + (p - line);
-    static const char deleted[] = " (deleted)";
-    if (vorn_text_ends_with(path, deleted))
-        path[strlen(path) - (sizeof deleted - 1)] = '\0';
-    mapping->path = path;
-    return true;
-}
-
-/* The GNU build-id of the image whose ELF header is mapped at image, read
- * from its note segments in memory; 0 when it has none. Every read stays
- * inside [image, image_end), which is mapped and readable. */
-static size_t read_build_id(uintptr_t image, uintptr_t image_end, unsigned char *id,
-                            size_t capacity)
-{
-    size_t image_size = image_end - image;
-    ElfW(Ehdr) header;
-    if (image_size < sizeof header)
-        return 0;
-    memcpy(&header, (const void *)image, sizeof header);
-    if (memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_phentsize != sizeof(ElfW(Phdr)) ||
-        header.e_phoff > image_size ||
-        (size_t)header.e_phnum * sizeof(ElfW(Phdr)) > image_size - header.e_phoff)
-        return 0;
-    const char *table = (const char *)image + header.e_phoff;
-
-    // The first loaded segment lies at the image's start; that gives the load bias.
-    uintptr_t bias = 0;
-    bool found_load = false;
-    for (int i = 0; i < header.e_phnum && !found_load; i++) {
-        ElfW(Phdr) segment;
-        memcpy(&segment, table + i * sizeof segment, sizeof segment);
-        if (segment.p_type == PT_LOAD) {
-            uintptr_t page_mask = segment.p_align > 1 ? segment.p_align - 1 : 0;
-            bias = image - (segment.p_vaddr & ~page_mask);
-            found_load = true;
-        }
-    }
-    if (!found_load)
-        return 0;
-
-    for (int i = 0; i < header.e_phnum; i++) {
-        ElfW(Phdr) segment;
-        memcpy(&segment, table + i * sizeof segment, sizeof segment);
-        uintptr_t notes = bias + segment.p_vaddr;
-        if (segment.p_type != PT_NOTE || notes < image || notes > image_end ||
-            segment.p_filesz > image_end - notes)
-            continue;
-        size_t align = segment.p_align == 8 ? 8 : 4;
-        size_t size = segment.p_filesz;
-        size_t at = 0;
-        while (size - at >= sizeof(ElfW(Nhdr))) {
-            ElfW(Nhdr) note;
-            memcpy(&note, (const char *)notes + at, sizeof note);
-            size_t name_at = at + sizeof note;
-            size_t desc_at = name_at + ((note.n_namesz + align - 1) & ~(align - 1));
-            if (desc_at > size || note.n_descsz > size - desc_at)
-                break;
-            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
-                memcmp((const char *)notes + name_at, "GNU", 4) == 0 && note.n_descsz <= capacity) {
-                memcpy(id, (const char *)notes + desc_at, note.n_descsz);
-                return note.n_descsz;
-            }
-            at = desc_at + ((note.n_descsz + align - 1) & ~(align - 1));
-        }
-    }
-    return 0;
-}
-
-/* "\t<load address> <build-id or -> <path>", written in pieces so that a
- * path of any length the kernel shows (up to 4095 characters) is whole. */
-static void write_module_line(int fd, uintptr_t load, const unsigned char *id, size_t id_size,
-                              const char *path)
-{
-    static ReportLine line;
-    line.length = 0;
-    add_char(&line, '\t');
-    add_pointer(&line, load);
-    add_char(&line, ' ');
-    if (id_size > 0)
-        add_hex_bytes(&line, id, id_size);
-    else
-        add_char(&line, '-');
-    add_char(&line, ' ');
-    write_report_line(fd, &line);
-    write_report_text(fd, path);
-    write_report_text(fd, "\n");
-}
-
-static void scan_mapping(ModuleScan *scan, const Mapping *mapping, int report_fd)
-{
-    if (mapping->path[0] == '\0')
-        return;
-    if (mapping->offset == 0) {
-        scan->image_start = mapping->start;
-        scan->image_end = mapping->end;
-        scan->image_readable = mapping->readable;
-        vorn_text_copy(scan->image_path, sizeof scan->image_path, mapping->path);
-    }
-    if (!mapping->executable)
-        return;
-    bool hit = false;
-    for (int i = 0; i < scan->address_count && !hit; i++)
-        hit = scan->addresses[i] >= mapping->start && scan->addresses[i] < mapping->end;
-    if (!hit)
-        return;
-
-    bool own_image = strcmp(mapping->path, scan->image_path) == 0;
-    uintptr_t load = own_image ? scan->image_start : mapping->start - mapping->offset;
-    if (load == scan->last_written)
-        return;
-    scan->last_written = load;
-    unsigned char id[BUILD_ID_CAPACITY];
-    size_t id_size = own_image && scan->image_readable
-                         ? read_build_id(scan->image_start, scan->image_end, id, sizeof id)
-                         : 0;
-    write_module_line(report_fd, load, id, id_size, mapping->path);
-}
-
-/* Writes one line for each module that holds one of the addresses, in the
- * order of /proc/self/maps (ascending addresses). Reading that file at the
- * time of the crash sees every module, also those loaded late, and needs
- * neither allocation nor the dynamic loader's lock. */
-static void write_modules(int report_fd, const uintptr_t *addresses, int count)
-{
-    static ModuleScan scan;
-    scan.fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (scan.fd < 0)
-        return;
-    scan.addresses = addresses;
-    scan.address_count = count;
-    scan.image_path[0] = '\0';
-    scan.last_written = 0;
-
-    size_t used = 0;
-    bool discarding = false; // within a line too long for the buffer
-    for (;;) {
-        ssize_t n = read(scan.fd, maps_buffer + used, sizeof maps_buffer - 1 - used);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        used += (size_t)n;
-        char *line = maps_buffer;
-        char *end_of_line;
-        while ((end_of_line = (char *)memchr(line, '\n', used - (line - maps_buffer))) != NULL) {
-            *end_of_line = '\0';
-            Mapping mapping;
-            if (!discarding && parse_mapping(line, &mapping))
-                scan_mapping(&scan, &mapping, report_fd);
-            discarding = false;
-            line = end_of_line + 1;
-        }
-        used -= (size_t)(line - maps_buffer);
-        if (used == sizeof maps_buffer - 1) {
-            discarding = true;
-            used = 0;
-        }
-        memmove(maps_buffer, line, used);
-    }
-    close(scan.fd);
-}
 
 /* ---- The report ---- */
 
@@ -396,102 +88,87 @@ static const char *fault_headline(int signal_number)
 
 static void write_identity(int fd)
 {
-    write_report_text(fd, vorn_getgamedescription(), "\n");
+    report_write_text(fd, vorn_getgamedescription(), "\n");
     static ReportLine line;
     line.length = 0;
-    add_text(&line, "Built with glibc-");
-    add_decimal(&line, 2);
-    add_char(&line, '.');
-    add_decimal(&line, 1);
-    add_text(&line, " on ");
-    add_text(&line, vorn_getarch());
-    add_char(&line, '\n');
-    write_report_line(fd, &line);
+    report_add_text(&line, "Built with glibc-");
+    report_add_decimal(&line, 2);
+    report_add_char(&line, '.');
+    report_add_decimal(&line, 1);
+    report_add_text(&line, " on ");
+    report_add_text(&line, vorn_getarch());
+    report_add_char(&line, '\n');
+    report_write_line(fd, &line);
 }
 
-/* Where the fault struck, from the machine state the kernel saved; 0 where
- * that is not known. */
-static uintptr_t fault_address(const void *context)
+/* What the handler found out about a crash before it writes the report. */
+struct Crash {
+    int signal_number;
+    const siginfo_t *info;
+    const void *context;
+    char time[UTC_TEXT_SIZE];
+};
+
+static Crash crash;
+
+/* The stack of the thread that crashed as the dump has always given it (up
+ * to 64 addresses, where the fault struck first), then the modules that the
+ * addresses of the whole report lie in. */
+static void write_stack_dump(int fd)
 {
-    const ucontext_t *machine = (const ucontext_t *)context;
-#if defined(__x86_64__)
-    return (uintptr_t)machine->uc_mcontext.gregs[REG_RIP];
-#elif defined(__i386__)
-    return (uintptr_t)machine->uc_mcontext.gregs[REG_EIP];
-#elif defined(__aarch64__)
-    return (uintptr_t)machine->uc_mcontext.pc;
-#else
-    (void)machine;
-    return 0;
-#endif
+    report_write_text(fd, "Stack dump:\n");
+    report_write_text(fd, "{\n");
+    const StackRecord *own = thread_stacks_own();
+    for (int i = 0; own != NULL && i < own->near_count; i++)
+        report_write_address(fd, own->near[i]);
+    report_write_text(fd, "}\n");
+    report_write_text(fd, "Modules:\n");
+    report_write_text(fd, "{\n");
+    report_write_modules(fd, thread_stacks_hold);
+    report_write_text(fd, "}\n");
 }
 
-/* The entries of the stack before the faulting code: the handler and the
- * kernel's signal trampoline, and any frame that a sanitizer's interception
- * of backtrace() adds. */
-static int frames_to_skip(void *const *frames, int count, uintptr_t fault)
+/* The sections after the module list, for a crash. */
+static void write_crash_details(int fd)
 {
-    for (int i = 0; fault != 0 && i < count; i++) {
-        if ((uintptr_t)frames[i] == fault)
-            return i;
-    }
-    return SKIPPED_FRAMES;
+    report_write_fault(fd, crash.signal_number, crash.info, crash.context, crash.time);
+    report_write_registers(fd, crash.context);
+    report_write_threads(fd);
+    if (crash.signal_number == SIGABRT)
+        report_write_abort_message(fd);
+    report_write_text(fd, "Support: ", VORN_SUPPORT_EMAIL);
+    report_write_text(fd, "\n");
 }
 
-/* The stack as the handler found it, then the modules its addresses lie in.
- * The first address is where the fault struck; the others are return
- * addresses, so the call itself lies one byte before them. */
-static void write_stack_dump(int fd, void *const *frames, int count, uintptr_t fault)
+/* The report's own lines, by signal; a fault and an abort carry the stacks. */
+static void write_report(int fd)
 {
-    static uintptr_t code_addresses[STACK_CAPACITY];
-    int code_count = 0;
-    int first = frames_to_skip(frames, count, fault);
-    write_report_text(fd, "Stack dump:\n");
-    write_report_text(fd, "{\n");
-    for (int i = first; i < count; i++) {
-        static ReportLine line;
-        line.length = 0;
-        add_char(&line, '\t');
-        add_pointer(&line, (uintptr_t)frames[i]);
-        add_char(&line, '\n');
-        write_report_line(fd, &line);
-        code_addresses[code_count++] = (uintptr_t)frames[i] - (i > first ? 1 : 0);
-    }
-    write_report_text(fd, "}\n");
-    write_report_text(fd, "Modules:\n");
-    write_report_text(fd, "{\n");
-    write_modules(fd, code_addresses, code_count);
-    write_report_text(fd, "}\n");
-}
-
-/* The report's own lines, by signal; a fault and an abort carry the stack. */
-static void write_report(int fd, int signal_number, void *const *frames, int frame_count,
-                         uintptr_t fault)
-{
-    write_report_text(fd, "\n");
+    int signal_number = crash.signal_number;
+    report_write_text(fd, "\n");
     const char *headline = fault_headline(signal_number);
     if (headline != NULL || signal_number == SIGABRT) {
-        write_report_text(fd, headline ? headline : "BUG!  Exception triggered, cleaning up.\n");
+        report_write_text(fd, headline ? headline : "BUG!  Exception triggered, cleaning up.\n");
         write_identity(fd);
-        write_stack_dump(fd, frames, frame_count, fault);
+        write_stack_dump(fd);
+        write_crash_details(fd);
         run_support_tool = 1;
-        write_stderr(headline ? "Please send a full bug report,\n"
-                              : "Please send the text of the failed assertion,\n");
-        write_stderr("along with the contents of autosave to: ");
-        write_stderr(VORN_SUPPORT_EMAIL);
-        write_stderr("\n");
+        report_write_stderr(headline ? "Please send a full bug report,\n"
+                                     : "Please send the text of the failed assertion,\n");
+        report_write_stderr("along with the contents of autosave to: ");
+        report_write_stderr(VORN_SUPPORT_EMAIL);
+        report_write_stderr("\n");
         return;
     }
     switch (signal_number) {
-    case SIGHUP: write_report_text(fd, "Hangup signal caught, cleaning up.\n"); break;
-    case SIGQUIT: write_report_text(fd, "Interrupt signal caught, cleaning up.\n"); break;
+    case SIGHUP: report_write_text(fd, "Hangup signal caught, cleaning up.\n"); break;
+    case SIGQUIT: report_write_text(fd, "Interrupt signal caught, cleaning up.\n"); break;
     default: {
         static ReportLine line;
         line.length = 0;
-        add_text(&line, "Unknown signal (");
-        add_decimal(&line, signal_number);
-        add_text(&line, ") caught, cleaning up.\n");
-        write_report_line(fd, &line);
+        report_add_text(&line, "Unknown signal (");
+        report_add_decimal(&line, signal_number);
+        report_add_text(&line, ") caught, cleaning up.\n");
+        report_write_line(fd, &line);
         break;
     }
     }
@@ -587,13 +264,16 @@ static const int OWNER_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 static void install_handler(int signal_number);
 
 /* A thread that is not the owner stays here until the owner replaces or ends
- * the process; no signal reaches it any more. */
+ * the process; no signal reaches it any more but the one that asks for its
+ * stack, which it answers and comes back. */
 [[noreturn]] static void wait_for_the_end(void)
 {
-    sigset_t everything;
-    sigfillset(&everything);
+    sigset_t all_but_asking;
+    sigfillset(&all_but_asking);
+    if (thread_stacks_ask_signal() != 0)
+        sigdelset(&all_but_asking, thread_stacks_ask_signal());
     for (;;)
-        sigsuspend(&everything);
+        sigsuspend(&all_but_asking);
 }
 
 /* From now on terminate and interrupt wait, as hang-up and quit do: on the
@@ -653,20 +333,30 @@ static void prepare_for_the_tool(void)
     _exit(status);
 }
 
+/* What a crash's report needs before it is written: the time and every
+ * thread's stack, this one's first (the modules are listed for all). */
+static void look_at_the_crash(int signal_number, const siginfo_t *info, const void *context)
+{
+    crash.signal_number = signal_number;
+    crash.info = info;
+    crash.context = context;
+    clock_utc_text(crash.time);
+    thread_stacks_collect(gettid());
+}
+
 /* The first signal: the report, the cleanup, the ending. */
-[[noreturn]] static void handle_first_signal(int signal_number, void *context)
+[[noreturn]] static void handle_first_signal(int signal_number, const siginfo_t *info,
+                                             void *context)
 {
     first_signal = signal_number;
     hold_terminate_and_interrupt();
     set_owner_mask();
     bool with_stack = fault_headline(signal_number) != NULL || signal_number == SIGABRT;
-    void *frames[STACK_CAPACITY];
-    // backtrace() is not on POSIX's list of async-signal-safe functions, but
-    // once its unwinder is loaded (vorn_initsignals does that) it neither
-    // allocates nor takes a lock; crash handlers everywhere rely on that.
-    int frame_count = with_stack ? backtrace(frames, STACK_CAPACITY) : 0;
+    crash.signal_number = signal_number;
+    if (with_stack)
+        look_at_the_crash(signal_number, info, context);
     int fd = open_report();
-    write_report(fd, signal_number, frames, frame_count, fault_address(context));
+    write_report(fd);
     if (fd >= 0)
         close(fd);
     watchdog_start(CLEANUP_SECONDS, run_support_tool, report_path);
@@ -685,20 +375,22 @@ static void prepare_for_the_tool(void)
     if (watchdog_sent_this(info)) // it has said why
         end_process(first_signal, false);
     if (signal_number == SIGABRT)
-        write_stderr("Failed assertion in cleanup -- aborting\n");
+        report_write_stderr("Failed assertion in cleanup -- aborting\n");
     else if (fault_headline(signal_number) == NULL)
-        write_stderr("Caught signal in cleanup -- aborting\n");
+        report_write_stderr("Caught signal in cleanup -- aborting\n");
     end_process(signal_number, false);
 }
 
 static void crash_signal_handler(int signal_number, siginfo_t *info, void *context)
 {
-    // The first thread to get here owns the handler until the process ends.
+    // A fault while this thread walks its own stack ends that walk, no more.
     pid_t self = gettid();
+    thread_stacks_escape(self);
+    // The first thread to get here owns the handler until the process ends.
     pid_t owner = 0;
     if (__atomic_compare_exchange_n(&handler_owner, &owner, self, false, __ATOMIC_SEQ_CST,
                                     __ATOMIC_SEQ_CST))
-        handle_first_signal(signal_number, context);
+        handle_first_signal(signal_number, info, context);
     if (owner == self)
         handle_later_signal(signal_number, info);
     wait_for_the_end();
@@ -785,11 +477,20 @@ static void install_handler(int signal_number)
     sigaction(signal_number, &action, NULL);
 }
 
+/* True when the environment asks for no crash handler at all. */
+static bool handler_switched_off(void)
+{
+    const char *value = getenv(HANDLER_SWITCH);
+    return value != NULL && strcmp(value, "off") == 0;
+}
+
 void vorn_initsignals(void)
 {
-    // backtrace loads its unwinder on first use; do that now, not in the handler.
-    void *warm_up[1];
-    backtrace(warm_up, 1);
+    if (handler_switched_off())
+        return;
+    thread_stacks_prepare(); // the unwinder is loaded now, not in the handler
+
+    abort_message_look_up();
     char *memory;
     set_up_alternate_stack(&memory);
     static const int caught[] = {SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};

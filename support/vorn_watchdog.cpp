@@ -1,6 +1,7 @@
 /* The crash handler's watchdog: see vorn_watchdog.h. */
 #include "vorn_watchdog.h"
 #include "vorn.h"
+#include "vorn_clock.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <string.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 enum {
@@ -24,19 +24,12 @@ static void say(const char *text)
     (void)ignored;
 }
 
-static long now_ms(void)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
 /* Waits up to ms for the game's end of the pipe to close; false when it did. */
 static bool game_still_there_after(int watcher_end, long ms)
 {
-    long deadline = now_ms() + ms;
+    long deadline = clock_monotonic_ms() + ms;
     for (;;) {
-        long left = deadline - now_ms();
+        long left = deadline - clock_monotonic_ms();
         if (left <= 0)
             return true;
         pollfd end = {watcher_end, POLLIN, 0};

@@ -1,8 +1,13 @@
 /* vorn-symbolize [--debug-dir DIR]... REPORT [BINARY...]
  *
  * Turns the stack dump of a crash report (stack-trace.txt) into function
- * names and source lines, one line per inlined level. The report lists,
- * after the dump, the modules its addresses lie in with their load addresses
+ * names and source lines, one line per inlined level. What the report holds
+ * after its module list (what the fault was, the registers, every thread
+ * with its stack, the abort message) follows as it stands, every thread's
+ * stack turned into lines of code the same way; a report of the time before
+ * threads were listed gives its one stack alone, as it always did. The
+ * report lists, after the dump, the modules the addresses of the whole
+ * report lie in with their load addresses
  * and GNU build-ids; each module's debug information is taken from the
  * binaries named on the command line (matched by build-id), from a symbol
  * store laid out by build-id (each --debug-dir, then
@@ -29,8 +34,8 @@
 #include <unistd.h>
 
 enum {
-    MAX_FRAMES = 64, // the crash handler records at most 64
-    MAX_MODULES = MAX_FRAMES,
+    MAX_FRAMES = 64, // the crash handler's first dump holds at most 64
+    MAX_MODULES = 1024,
     MAX_BINARIES = 256,
     MAX_DEBUG_DIRS = 16,
     LINE_SIZE = 8192,
@@ -51,6 +56,10 @@ struct ReportModule {
 };
 
 struct Report {
+    char *text;   // the whole report, its lines terminated in place
+    char **lines; // line_count of them
+    size_t line_count;
+    size_t rest;  // the first line after the module list (line_count: none)
     uint64_t addresses[MAX_FRAMES];
     int address_count;
     ReportModule modules[MAX_MODULES];
@@ -129,19 +138,69 @@ static void parse_module(const char *line)
     report.module_count++;
 }
 
+/* The line without the marks of a quoting mail ("> ", also nested), and
+ * without trailing blanks; its leading tabs stay. */
+static char *unquote(char *line)
+{
+    while (*line == '>') {
+        line++;
+        if (*line == ' ')
+            line++;
+    }
+    size_t n = strlen(line);
+    while (n > 0 && strchr(" \t\r\n", line[n - 1]) != NULL)
+        line[--n] = '\0';
+    return line;
+}
+
+/* Reads the whole report into memory, a line a string. */
+static bool read_lines(const char *path)
+{
+    int fd = vorn_file_open_read(path, MAX_REPORT_SIZE, 0);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    size_t size = (size_t)info.st_size;
+    report.text = (char *)malloc(size + 1);
+    size_t used = 0;
+    while (report.text != NULL && used < size) {
+        ssize_t n = read(fd, report.text + used, size - used);
+        if (n <= 0)
+            break;
+        used += (size_t)n;
+    }
+    close(fd);
+    if (report.text == NULL)
+        return false;
+    report.text[used] = '\0';
+    size_t capacity = 1;
+    for (const char *c = report.text; *c != '\0'; c++)
+        capacity += *c == '\n';
+    report.lines = (char **)malloc(capacity * sizeof *report.lines);
+    if (report.lines == NULL)
+        return false;
+    for (char *line = report.text; *line != '\0' && report.line_count < capacity;) {
+        report.lines[report.line_count++] = line;
+        char *end = strchr(line, '\n');
+        if (end == NULL)
+            break;
+        *end = '\0';
+        line = end + 1;
+    }
+    return true;
+}
+
 /* Reads the first stack dump of the report and the module list after it.
  * Leading blanks and quoting marks are ignored, so a report copied from a
  * mail still reads; a report cut inside the dump gives the addresses it
  * has. */
 static bool read_report(const char *path)
 {
-    int fd = vorn_file_open_read(path, MAX_REPORT_SIZE, 0);
-    FILE *in = fd >= 0 ? fdopen(fd, "r") : NULL;
-    if (in == NULL) {
-        if (fd >= 0)
-            close(fd);
+    if (!read_lines(path))
         return false;
-    }
     enum {
         BEFORE_DUMP,
         DUMP_OPENS,
@@ -152,7 +211,9 @@ static bool read_report(const char *path)
         DONE
     } state = BEFORE_DUMP;
     static char buffer[LINE_SIZE];
-    while (state != DONE && fgets(buffer, sizeof buffer, in) != NULL) {
+    report.rest = report.line_count;
+    for (size_t i = 0; state != DONE && i < report.line_count; i++) {
+        copy_text(buffer, sizeof buffer, report.lines[i]);
         char *line = trim(buffer);
         uint64_t address;
         switch (state) {
@@ -177,10 +238,12 @@ static bool read_report(const char *path)
             break;
         case MODULES_OPEN: state = strcmp(line, "{") == 0 ? IN_MODULES : DONE; break;
         case IN_MODULES:
-            if (strcmp(line, "}") == 0)
+            if (strcmp(line, "}") == 0) {
+                report.rest = i + 1;
                 state = DONE;
-            else
+            } else {
                 parse_module(line);
+            }
             break;
         case DONE: break;
         }
@@ -189,7 +252,6 @@ static bool read_report(const char *path)
         report.has_dump = true;
         report.cut_in_dump = true;
     }
-    fclose(in);
     return true;
 }
 
@@ -473,13 +535,14 @@ static bool print_inlined_levels(Dwfl_Module *module, Dwarf_Addr address)
 /* One line per address, "#N  ADDRESS in FUNCTION at FILE:LINE", followed by
  * a line "    (inlined by) FUNCTION at FILE:LINE" for each function the code
  * is inlined into; or the module and the offset in it where nothing better
- * is known. The first address is where the crash struck; the others are
- * return addresses, whose call lies one byte before them. */
-static void print_frame(Dwfl *dwfl, int number)
+ * is known. The first address of a stack is where the crash struck (or the
+ * thread was stopped); the others are return addresses, whose call lies
+ * one byte before them. */
+static void print_frame(Dwfl *dwfl, long number, uint64_t address)
 {
-    uint64_t address = report.addresses[number];
     Dwarf_Addr lookup = number == 0 || address == 0 ? address : address - 1;
-    printf("#%-3d0x%" PRIx64 " in ", number, address);
+    printf(number < 100 ? "#%-3ld" : "#%ld ", number); // "#0  0x", as ever; "#100 0x" deeper
+    printf("0x%" PRIx64 " in ", address);
 
     Dwfl_Module *module = dwfl ? dwfl_addrmodule(dwfl, lookup) : NULL;
     const char *symbol = module ? dwfl_module_addrname(module, lookup) : NULL;
@@ -502,6 +565,53 @@ static void print_frame(Dwfl *dwfl, int number)
     }
     printf(symbol ? " (%s+0x%" PRIx64 ")\n" : "%s+0x%" PRIx64 "\n", in->path,
            address - in->load_address);
+}
+
+static bool starts_with(const char *text, const char *prefix)
+{
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+/* What follows the module list, line by line as it stands, but for the
+ * stacks of the thread list ("Thread <id> "<name>":" and its addresses
+ * between braces): each address becomes its frame, numbered by its depth
+ * (past the frames a deep stack leaves out), the braces go. */
+static void print_rest(Dwfl *dwfl)
+{
+    enum { OUTSIDE, THREAD_OPENS, IN_THREAD } state = OUTSIDE;
+    long depth = 0;
+    static char buffer[LINE_SIZE];
+    for (size_t i = report.rest; i < report.line_count; i++) {
+        char *as_written = unquote(report.lines[i]);
+        copy_text(buffer, sizeof buffer, as_written);
+        char *line = trim(buffer);
+        uint64_t address;
+        long left_out;
+        if (state == THREAD_OPENS) {
+            state = OUTSIDE;
+            if (strcmp(line, "{") == 0) {
+                state = IN_THREAD;
+                depth = 0;
+                continue;
+            }
+        }
+        if (state == IN_THREAD) {
+            if (strcmp(line, "}") == 0) {
+                state = OUTSIDE;
+            } else if (parse_address(line, &address) != NULL) {
+                print_frame(dwfl, depth++, address);
+            } else {
+                if (sscanf(line, "... %ld frames left out ...", &left_out) == 1 ||
+                    sscanf(line, "... %ld frame left out ...", &left_out) == 1)
+                    depth += left_out;
+                printf("    %s\n", line);
+            }
+            continue;
+        }
+        puts(as_written);
+        if (starts_with(line, "Thread ") && line[strlen(line) - 1] == ':')
+            state = THREAD_OPENS;
+    }
 }
 
 static void print_usage(FILE *out)
@@ -603,7 +713,10 @@ int main(int argc, char **argv)
         dwfl_report_end(dwfl, NULL, NULL);
     }
     for (int i = 0; i < report.address_count; i++)
-        print_frame(dwfl, i);
+        print_frame(dwfl, i, report.addresses[i]);
+    print_rest(dwfl);
     dwfl_end(dwfl);
+    free(report.lines);
+    free(report.text);
     return 0;
 }

@@ -2,9 +2,10 @@
 // file (settings_file.cpp), the interface description with its handlers,
 // the callbacks between the layers (wiring.cpp), and what the player is
 // told before the first click: a game that is missing, a settings file
-// that could not be used.
+// that could not be used, a crash of the game since the last start.
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "core/crash_report.h"
 #include "core/exit_status.h"
 #include "core/game_location.h"
 #include "core/i18n.h"
@@ -85,9 +86,26 @@ void show_settings_notice(void)
         do_message_box(text);
 }
 
+void show_crash_report_notice(void)
+{
+    CrashReport report;
+    if (!find_untold_crash_report(vorn_getprefpath(), &report))
+        return;
+    // Told once: a report that cannot be marked as told is not shown at
+    // every start, but said on standard error.
+    if (!remember_crash_report_told(vorn_getprefpath(), &report)) {
+        fprintf(stderr, _("tharnaxlaunch: the game has crashed, its report is %s\n"), report.path);
+        return;
+    }
+    char text[CRASH_NOTICE_SIZE];
+    crash_report_notice(&report, text, sizeof text);
+    do_message_box(text);
+}
+
 void show_launcher_window(void)
 {
     determine_tharnax_path();
     gtk_widget_show(_widget("MainWindow"));
     show_settings_notice();
+    show_crash_report_notice();
 }

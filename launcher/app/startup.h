@@ -16,13 +16,16 @@ void load_interface(void);
 void launcher_start_up(int *argc, char ***argv);
 // Locates the game (a missing one ends the launcher before its window
 // shows), shows the main window and tells the player what became of a
-// damaged or unusable settings file.
+// damaged or unusable settings file, and of a crash of the game's since
+// the last start.
 void show_launcher_window(void);
 // The game's directory; a game missing from PATH is said in the message box
 // and ends the launcher with 33.
 char *determine_tharnax_path(void);
 // Tells the player what became of the settings file, if anything did.
 void show_settings_notice(void);
+// Tells the player, once, of the game's newest crash report, if it is new.
+void show_crash_report_notice(void);
 
 extern "C" {
 // The interface description's handler of the main window's close.

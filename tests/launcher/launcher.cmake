@@ -60,6 +60,12 @@ tharnax_add_launcher_test(test_game_location SOURCES launcher/test_game_location
 tharnax_add_launcher_test(test_dialogs SOURCES launcher/test_dialogs.cpp X11)
 tharnax_add_launcher_test(test_startup SOURCES launcher/test_startup.cpp X11)
 tharnax_add_launcher_test(test_settings_file SOURCES launcher/test_settings_file.cpp X11)
+# The game's crash reports the launcher tells of, once, as the test game
+# writes them; without a display.
+tharnax_add_test(test_crash_report SOURCES launcher/test_crash_report.cpp LIBS launcher_core
+    LABELS launcher)
+target_compile_definitions(test_crash_report PRIVATE GAME_PROBE="$<TARGET_FILE:game_probe>")
+add_dependencies(test_crash_report game_probe)
 
 # --- Settings, command lines and the options dialog.
 tharnax_add_test(test_launch_settings SOURCES launcher/test_launch_settings.cpp

@@ -1,6 +1,9 @@
 // The launcher program as a player starts it, on a private X server: its
-// ways out at start-up, its options, and closing its window.
+// ways out at start-up, its options, closing its window, and what it tells
+// the player when it shows.
+#include "app/startup.h"
 #include "launcher_test_util.h"
+#include "look/widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -109,5 +112,61 @@ TEST(Startup, ClosingTheMainWindowEnds0)
     close_window(window);
     ChildResult r = finish_program(p, 10);
     EXPECT_EQ(r.exit_code, 0) << r.err;
+    remove_tree(s.root);
+}
+
+namespace
+{
+
+gboolean read_and_dismiss_message(gpointer)
+{
+    if (GTK_WIDGET_VISIBLE(_widget("ok_msgbox"))) {
+        printf("message: %s\n", gtk_label_get_text(GTK_LABEL(_widget("ok_msgbox_label"))));
+        fflush(stdout);
+        gtk_button_clicked(GTK_BUTTON(_widget("ok_msgbox_button")));
+    }
+    return TRUE;
+}
+
+// In a child: start-up and the window as main() brings them up, every
+// message read out and dismissed. Showing the window returns once what it
+// had to tell has been told.
+void start_and_read_messages()
+{
+    start_launcher_in_child();
+    g_timeout_add(20, read_and_dismiss_message, nullptr);
+    show_launcher_window();
+}
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        count++;
+    return count;
+}
+
+} // namespace
+
+// The game crashed after the launcher had gone: the next start says so in
+// the message box, once; the start after that says nothing.
+TEST(Startup, AGameCrashIsToldInAMessageAtTheNextStartOnly)
+{
+    LauncherSandbox s = make_launcher_sandbox();
+    const std::string report = s.prefs + "/stack-trace.txt";
+    write_file(report, "\nBUG! (Segmentation Fault)  Going down hard...\nTharnax for Linux 1.4.0\n"
+                       "Fault:\n{\n\ttime 2026-12-17T13:45:07Z\n}\n"
+                       "Support: support@vorn.example.com\n");
+    ChildResult first = run_in_child(start_and_read_messages, launcher_env(s));
+    EXPECT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(count_of(first.out, "message: "), 1u) << first.out;
+    EXPECT_NE(first.out.find("message: Tharnax stopped because of an error on "), std::string::npos)
+        << first.out;
+    EXPECT_NE(first.out.find("\n" + report + "\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("support@vorn.example.com"), std::string::npos) << first.out;
+
+    ChildResult second = run_in_child(start_and_read_messages, launcher_env(s));
+    EXPECT_EQ(second.exit_code, 0) << second.err;
+    EXPECT_EQ(count_of(second.out, "message: "), 0u) << second.out;
     remove_tree(s.root);
 }

@@ -3,9 +3,11 @@
  * what its first argument says, so that tests can watch it from outside.
  * The lines where it crashes carry a "crashes here" comment that the tests
  * look for. */
-#define _POSIX_C_SOURCE 200809L
+#define _GNU_SOURCE /* pthread_setname_np, gettid */
 #include "vorn.h"
 
+#undef NDEBUG /* the assertion below stays in every build */
+#include <assert.h>
 #include <limits.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -218,6 +220,182 @@ static void *overflow_on_thread(void *unused)
     return NULL;
 }
 
+/* ---- a threaded engine ---- */
+
+/* Each thread names itself and says its id on standard output (flushed:
+ * the support tool takes the process over), then posts this. */
+static sem_t thread_parked;
+
+static void say_thread_id(const char *name)
+{
+    printf("thread %s %ld\n", name, (long)gettid());
+    fflush(stdout);
+}
+
+static void name_this_thread(const char *name)
+{
+    pthread_setname_np(pthread_self(), name);
+    say_thread_id(name);
+}
+
+static pthread_mutex_t frame_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t frame_ready = PTHREAD_COND_INITIALIZER;
+static pthread_mutex_t held_by_main = PTHREAD_MUTEX_INITIALIZER;
+static int audio_device[2]; /* a pipe nothing is written to */
+
+static __attribute__((noinline)) void *render_waits_for_a_frame(void *unused)
+{
+    (void)unused;
+    name_this_thread("render");
+    pthread_mutex_lock(&frame_lock);
+    sem_post(&thread_parked);
+    for (;;)
+        pthread_cond_wait(&frame_ready, &frame_lock);
+    return NULL;
+}
+
+static __attribute__((noinline)) void *audio_reads_its_device(void *unused)
+{
+    char sample;
+    (void)unused;
+    name_this_thread("audio");
+    sem_post(&thread_parked);
+    while (read(audio_device[0], &sample, 1) != 0)
+        ;
+    return NULL;
+}
+
+static __attribute__((noinline)) void *worker_waits_for_a_lock(void *unused)
+{
+    (void)unused;
+    name_this_thread("worker");
+    sem_post(&thread_parked);
+    pthread_mutex_lock(&held_by_main); /* never given up */
+    pthread_mutex_unlock(&held_by_main);
+    return NULL;
+}
+
+static __attribute__((noinline)) void *loader_blocks_every_signal(void *unused)
+{
+    sigset_t everything;
+    (void)unused;
+    sigfillset(&everything);
+    pthread_sigmask(SIG_SETMASK, &everything, NULL);
+    name_this_thread("loader");
+    sem_post(&thread_parked);
+    for (;;)
+        sleep_ms(1000);
+    return NULL;
+}
+
+static void *sleeper(void *unused)
+{
+    (void)unused;
+    sem_post(&thread_parked);
+    for (;;)
+        sleep_ms(1000);
+    return NULL;
+}
+
+/* Starts the threads and waits until each has said it is about to park. */
+static void start_threads(void *(*const *bodies)(void *), int count)
+{
+    int i;
+    pthread_t thread;
+    for (i = 0; i < count; i++)
+        pthread_create(&thread, NULL, bodies[i], NULL);
+    for (i = 0; i < count; i++)
+        while (sem_wait(&thread_parked) != 0)
+            ;
+}
+
+/* A render, an audio and a worker thread parked in a condition variable, a
+ * system call and a mutex, and a loader that blocks every signal. */
+static void start_engine_threads(void)
+{
+    static void *(*const bodies[])(void *) = {render_waits_for_a_frame, audio_reads_its_device,
+                                               worker_waits_for_a_lock,
+                                               loader_blocks_every_signal};
+    if (pipe(audio_device) != 0)
+        return;
+    pthread_mutex_lock(&held_by_main);
+    say_thread_id("main"); /* named after the program, as any process's first thread */
+    start_threads(bodies, (int)(sizeof bodies / sizeof bodies[0]));
+}
+
+enum { SLEEPING_THREADS = 64 };
+
+static void start_sleeping_threads(void)
+{
+    void *(*bodies[SLEEPING_THREADS])(void *);
+    int i;
+    for (i = 0; i < SLEEPING_THREADS; i++)
+        bodies[i] = sleeper;
+    start_threads(bodies, SLEEPING_THREADS);
+}
+
+static volatile int queue_length = 0;
+
+static __attribute__((noinline)) void fail_an_assertion(void)
+{
+    assert(queue_length > 0 && "the render queue is empty"); /* crashes here: assert */
+}
+
+static __attribute__((noinline)) void free_twice(void)
+{
+    char *volatile block = malloc(16);
+    free(block);
+    free(block); /* crashes here: double free */
+}
+
+/* ---- stacks the unwinder cannot read ---- */
+
+/* Set once a thread waits in the unreadable frame. */
+volatile int unreadable_frame_entered;
+
+#if defined(__x86_64__)
+/* Functions whose unwind information says their caller's frame lies at
+ * address 32 (r12 + 16, with r12 set to 16), which is never mapped: a walk
+ * of the stack faults there, as it would in a stack the game has damaged.
+ * One waits for ever, the other faults itself. */
+void unreadable_frame_waits(void);
+void unreadable_frame_faults(void);
+__asm__(".text\n"
+        "unreadable_frame_waits:\n"
+        "    .cfi_startproc\n"
+        "    movq $16, %r12\n"
+        "    .cfi_def_cfa %r12, 16\n"
+        "    movl $1, unreadable_frame_entered(%rip)\n"
+        "1:  pause\n"
+        "    jmp 1b\n"
+        "    .cfi_endproc\n"
+        "unreadable_frame_faults:\n"
+        "    .cfi_startproc\n"
+        "    movq $16, %r12\n"
+        "    .cfi_def_cfa %r12, 16\n"
+        "    movl $1, 0\n" /* crashes here: unreadable */
+        "    .cfi_endproc\n");
+#else
+static void unreadable_frame_waits(void)
+{
+    unreadable_frame_entered = 1;
+    for (;;)
+        sleep_ms(1000);
+}
+static void unreadable_frame_faults(void)
+{
+    crash();
+}
+#endif
+
+static void *wait_in_an_unreadable_frame(void *unused)
+{
+    (void)unused;
+    name_this_thread("unreadable");
+    unreadable_frame_waits();
+    return NULL;
+}
+
 /* Runs body on a thread of its own and waits for it. */
 static void on_thread(void *(*body)(void *))
 {
@@ -237,6 +415,7 @@ int main(int argc, char **argv)
         crash(); /* before the preference path exists */
     vorn_initpaths(argv[0]);
     sem_init(&cleanup_started, 0, 0);
+    sem_init(&thread_parked, 0, 0);
 
     if (is_command("cleanup-term") || is_command("hup-cleanup-int"))
         start_working_thread();
@@ -253,6 +432,24 @@ int main(int argc, char **argv)
         on_thread(overflow_on_thread);
     else if (is_command("threads-segv"))
         threads_fault_at_once();
+    else if (is_command("engine-segv")) {
+        start_engine_threads();
+        crash();
+    } else if (is_command("unreadable-thread-segv")) {
+        pthread_t thread;
+        pthread_create(&thread, NULL, wait_in_an_unreadable_frame, NULL);
+        while (!unreadable_frame_entered)
+            sleep_ms(1);
+        crash();
+    } else if (is_command("unreadable-segv"))
+        unreadable_frame_faults();
+    else if (is_command("sleepers-segv")) {
+        start_sleeping_threads();
+        crash();
+    } else if (is_command("assert"))
+        fail_an_assertion();
+    else if (is_command("double-free"))
+        free_twice();
     else if (is_command("slow-cleanup")) {
         pthread_t thread;
         pthread_create(&thread, NULL, fault_during_cleanup, NULL);

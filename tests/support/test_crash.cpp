@@ -3,11 +3,16 @@
 // fresh home and stub tools first in PATH.
 #include "crash_game.h"
 #include "vorn.h"
+#include "vorn_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <pthread.h>
+#include <regex>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +59,8 @@ bool starts_with(const std::string &text, const std::string &prefix)
 // The dump from lines[first] on: one tab-indented address per line up to "}",
 // then the modules those addresses lie in, the game among them:
 // "Modules:", "{", "\t<load address> <build-id> <path>" per module, "}".
+// What the fault was and every thread follow, and the report ends with
+// where to send it.
 void expect_stack_dump(const std::vector<std::string> &lines, size_t first)
 {
     size_t end = first;
@@ -65,16 +72,145 @@ void expect_stack_dump(const std::vector<std::string> &lines, size_t first)
     ASSERT_GE(lines.size(), end + 4) << "no module list";
     EXPECT_EQ(lines[end + 1], "Modules:");
     EXPECT_EQ(lines[end + 2], "{");
-    EXPECT_EQ(lines.back(), "}");
     std::string game_suffix = " " + build_id_of(GAME_PROBE) + " " + GAME_PROBE;
     bool game_listed = false;
-    for (size_t i = end + 3; i + 1 < lines.size(); i++) {
+    size_t i = end + 3;
+    for (; i < lines.size() && lines[i] != "}"; i++) {
         EXPECT_TRUE(starts_with(lines[i], "\t0x")) << "not a module line: " << lines[i];
         game_listed |= lines[i].size() > game_suffix.size() &&
                        lines[i].compare(lines[i].size() - game_suffix.size(), std::string::npos,
                                         game_suffix) == 0;
     }
     EXPECT_TRUE(game_listed) << "the game's module line, ending in" << game_suffix;
+    ASSERT_LT(i + 1, lines.size()) << "nothing after the module list";
+    EXPECT_EQ(lines[i + 1], "Fault:");
+    EXPECT_EQ(lines.back(), "Support: support@vorn.example.com");
+}
+
+// The lines of a section "<name>:", "{", ..., "}"; empty when it is missing.
+std::vector<std::string> section(const std::vector<std::string> &lines, const std::string &name)
+{
+    for (size_t i = 0; i + 1 < lines.size(); i++) {
+        if (lines[i] == name + ":" && lines[i + 1] == "{") {
+            std::vector<std::string> body;
+            for (size_t j = i + 2; j < lines.size() && lines[j] != "}"; j++)
+                body.push_back(lines[j]);
+            return body;
+        }
+    }
+    return {};
+}
+
+// A thread of the report's thread list.
+struct ListedThread {
+    long id = 0;
+    std::string name;
+    bool crashed = false;
+    std::vector<std::string> stack; // its lines, addresses and any "... left out ..."
+    std::string no_stack;           // why it has none
+};
+
+// The thread list: "Threads: <count>, stacks taken in <ms> ms", then per
+// thread "Thread <id> "<name>"[ (crashed)]:" and its stack between braces,
+// or "Thread <id> "<name>": no stack (<why>)". count and ms are -1 when the
+// list is missing.
+std::vector<ListedThread> listed_threads(const std::vector<std::string> &lines, long *count = nullptr,
+                                         long *ms = nullptr)
+{
+    static const std::regex header(R"(Threads: (\d+), stacks taken in (\d+) ms)");
+    static const std::regex with_stack(R"re(Thread (\d+) "([^"]*)"( \(crashed\))?:)re");
+    static const std::regex without(R"re(Thread (\d+) "([^"]*)": no stack \((.*)\))re");
+    std::vector<ListedThread> threads;
+    if (count)
+        *count = -1;
+    if (ms)
+        *ms = -1;
+    size_t i = 0;
+    std::smatch m;
+    while (i < lines.size() && !std::regex_match(lines[i], m, header))
+        i++;
+    if (i == lines.size())
+        return threads;
+    if (count)
+        *count = std::stol(m[1]);
+    if (ms)
+        *ms = std::stol(m[2]);
+    for (i++; i < lines.size(); i++) {
+        ListedThread thread;
+        if (std::regex_match(lines[i], m, without)) {
+            thread.no_stack = m[3];
+        } else if (std::regex_match(lines[i], m, with_stack) && i + 1 < lines.size() &&
+                   lines[i + 1] == "{") {
+            thread.crashed = m[3].matched;
+            for (i += 2; i < lines.size() && lines[i] != "}"; i++)
+                thread.stack.push_back(lines[i]);
+        } else {
+            break;
+        }
+        thread.id = std::stol(m[1]);
+        thread.name = m[2];
+        threads.push_back(thread);
+    }
+    return threads;
+}
+
+// ThreadSanitizer runs a thread of its own in the game, which blocks every
+// signal: it is listed too, as any such thread is. The game's threads are
+// the others.
+const long kSanitizerThreads =
+#if defined(__SANITIZE_THREAD__)
+    1;
+#else
+    0;
+#endif
+
+std::vector<ListedThread> game_threads(std::vector<ListedThread> threads)
+{
+    if (kSanitizerThreads == 0)
+        return threads;
+    auto own = std::find_if(threads.begin(), threads.end(), [](const ListedThread &t) {
+        return t.no_stack.rfind("it blocks signal", 0) == 0 && t.name != "loader";
+    });
+    EXPECT_NE(own, threads.end()) << "the sanitizer's own thread";
+    if (own != threads.end())
+        threads.erase(own);
+    return threads;
+}
+
+// The addresses of a stack's lines.
+std::vector<std::string> addresses_in(const std::vector<std::string> &stack)
+{
+    std::vector<std::string> addresses;
+    for (const std::string &line : stack) {
+        if (starts_with(line, "\t0x"))
+            addresses.push_back(line);
+    }
+    return addresses;
+}
+
+// The time now as the report gives it, in UTC: ISO 8601 texts in this form
+// sort as the times they stand for.
+std::string utc_now()
+{
+    time_t now = time(nullptr);
+    struct tm parts;
+    gmtime_r(&now, &parts);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+// What the probe says of its threads on standard output: "thread <name> <id>".
+std::map<std::string, long> thread_ids(const std::string &out)
+{
+    std::map<std::string, long> ids;
+    static const std::regex said(R"(thread (\S+) (\d+))");
+    for (const std::string &line : split_lines(out)) {
+        std::smatch m;
+        if (std::regex_match(line, m, said))
+            ids[m[1]] = std::stol(m[2]);
+    }
+    return ids;
 }
 
 } // namespace
@@ -416,6 +552,19 @@ TEST(CrashThreads, FourThreadsFaultingAtOnceGiveOneWholeReport)
         EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kSegvHead.size()),
                   kSegvHead);
         expect_stack_dump(report, kSegvHead.size());
+        // The three that wait in the handler answer from there with their stacks.
+        std::vector<ListedThread> threads = game_threads(listed_threads(report));
+        EXPECT_EQ(threads.size(), 4u);
+        for (const ListedThread &thread : threads) {
+#if defined(__SANITIZE_THREAD__)
+            // ThreadSanitizer passes a fault on to the handler from its own
+            // handler, with every signal blocked; a thread still in there
+            // when it is asked is listed as blocking the signal.
+            if (thread.no_stack.rfind("it blocks signal", 0) == 0)
+                continue;
+#endif
+            EXPECT_FALSE(addresses_in(thread.stack).empty()) << thread.id << ": " << thread.no_stack;
+        }
         EXPECT_EQ(read_file(s.log),
                   product_arguments(s) + "<--stack_trace> <" + s.report() + "> \n");
         if (HasFailure())
@@ -566,9 +715,9 @@ TEST(CrashReport, AModuleLineHoldsItsWholePath)
     EXPECT_EQ(r.exit_code, 42) << r.err.substr(0, 2000);
     std::vector<std::string> report = split_lines(read_file(s.report()));
     ASSERT_GE(report.size(), 2u);
-    EXPECT_EQ(report.back(), "}");
+    std::vector<std::string> modules = section(report, "Modules");
     bool listed = false;
-    for (const std::string &line : report)
+    for (const std::string &line : modules)
         listed |= line.size() > game.size() &&
                   line.compare(line.size() - game.size() - 1, std::string::npos, " " + game) == 0;
     EXPECT_TRUE(listed) << "no module line ends with the game's whole path";
@@ -631,4 +780,265 @@ TEST(CrashThreads, EachPreparedThreadHasItsOwnSignalStackUntilItEnds)
     long plain = growth_over_50_threads([](void *stack) { return stack; });
     EXPECT_LT(growth_over_50_threads(record_signal_stack), plain + 10)
         << "the threads' signal stacks are not given back";
+}
+
+// A threaded engine faults in its main thread while a render, an audio and
+// a worker thread wait in a condition variable, a system call and a mutex,
+// and a loader blocks every signal. After the lines the report always had,
+// it says what the fault was, when, the registers, and lists every thread
+// by id and name, the one that crashed first with its stack, each other
+// with its own, the loader with why it has none.
+TEST(CrashThreads, EveryThreadIsListedWithItsIdItsNameAndItsStack)
+{
+    Sandbox s = make_sandbox();
+    std::string before = utc_now();
+    ChildResult r = run_game(s, {"engine-segv"});
+    std::string after = utc_now();
+    EXPECT_EQ(r.exit_code, 42) << r.err;
+    std::vector<std::string> report = split_lines(read_file(s.report()));
+    ASSERT_GE(report.size(), kSegvHead.size()) << r.err;
+    EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kSegvHead.size()),
+              kSegvHead);
+    expect_stack_dump(report, kSegvHead.size());
+
+    std::vector<std::string> fault = section(report, "Fault");
+    ASSERT_EQ(fault.size(), 3u) << r.err;
+    EXPECT_EQ(fault[0], "\tsignal 11 (SIGSEGV), code 1 (SEGV_MAPERR): address not mapped to object");
+    EXPECT_EQ(fault[1], "\taddress (nil)");
+    ASSERT_TRUE(starts_with(fault[2], "\ttime ")) << fault[2];
+    std::string time = fault[2].substr(6);
+    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << time;
+    EXPECT_LE(before, time);
+    EXPECT_LE(time, after);
+
+    std::vector<std::string> dump(report.begin() + kSegvHead.size(),
+                                  std::find(report.begin() + kSegvHead.size(), report.end(), "}"));
+    std::string registers;
+    for (const std::string &line : section(report, "Registers"))
+        registers += line + "\n";
+#if defined(__x86_64__)
+    for (const char *name : {"rax", "rbx", "rcx", "rdx", "rsi", "rdi", "rbp", "rsp", "r8 ", "r9 ",
+                             "r10", "r11", "r12", "r13", "r14", "r15", "rip", "eflags"})
+        EXPECT_TRUE(std::regex_search(registers, std::regex(std::string(name) + " 0x[0-9a-f]{16}\\b")))
+            << name << " in\n" << registers;
+    std::smatch rip;
+    ASSERT_TRUE(std::regex_search(registers, rip, std::regex("rip 0x([0-9a-f]{16})")));
+    EXPECT_EQ(std::stoull(rip[1], nullptr, 16), std::stoull(dump.at(0).substr(1), nullptr, 16))
+        << "the instruction that faulted";
+#endif
+
+    std::map<std::string, long> ids = thread_ids(r.out);
+    ASSERT_EQ(ids.size(), 5u) << r.out;
+    long count = 0;
+    std::vector<ListedThread> threads = game_threads(listed_threads(report, &count));
+    ASSERT_EQ(threads.size(), 5u) << read_file(s.report());
+    EXPECT_EQ(count, 5 + kSanitizerThreads);
+    EXPECT_EQ(threads[0].id, ids["main"]);
+    EXPECT_EQ(threads[0].name, "game_probe") << "the program's name";
+    EXPECT_TRUE(threads[0].crashed);
+    EXPECT_EQ(threads[0].stack, dump) << "the thread that crashed, first, with the dump's stack";
+    std::map<std::string, ListedThread> by_name;
+    for (size_t i = 1; i < threads.size(); i++) {
+        EXPECT_FALSE(threads[i].crashed);
+        by_name[threads[i].name] = threads[i];
+    }
+    for (const char *name : {"render", "audio", "worker", "loader"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(by_name.count(name), 1u);
+        EXPECT_EQ(by_name[name].id, ids[name]);
+    }
+    EXPECT_TRUE(std::regex_match(by_name["loader"].no_stack,
+                                 std::regex("it blocks signal \\d+, with which its stack is asked for")))
+        << by_name["loader"].no_stack;
+    EXPECT_FALSE(addresses_in(by_name["render"].stack).empty()) << by_name["render"].no_stack;
+    for (const char *name : {"audio", "worker"}) {
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer hands a signal to a thread only in the calls it
+        // takes for blocking ones (sleeps, condition variables); a thread
+        // waiting in read() or for a mutex gets it only once the wait ends.
+        // Such a thread is listed all the same, saying why.
+        if (by_name[name].stack.empty()) {
+            EXPECT_EQ(by_name[name].no_stack, "no answer within 500 ms");
+            continue;
+        }
+#endif
+        EXPECT_FALSE(addresses_in(by_name[name].stack).empty()) << name << by_name[name].no_stack;
+    }
+    remove_tree(s.root);
+}
+
+// Sixty-four threads asleep: every one answers with its stack, and all the
+// stacks together take well under a second (the report says how long).
+TEST(CrashThreads, SixtyFourSleepingThreadsAreListedInWellUnderASecond)
+{
+    Sandbox s = make_sandbox();
+    ChildResult r = run_game(s, {"sleepers-segv"});
+    EXPECT_EQ(r.exit_code, 42) << r.err;
+    std::vector<std::string> report = split_lines(read_file(s.report()));
+    long count = 0, ms = 0;
+    std::vector<ListedThread> threads = game_threads(listed_threads(report, &count, &ms));
+    ASSERT_EQ(threads.size(), 65u) << r.err;
+    EXPECT_EQ(count, 65 + kSanitizerThreads);
+    EXPECT_LT(ms, 1000);
+    for (const ListedThread &thread : threads)
+        EXPECT_FALSE(addresses_in(thread.stack).empty()) << thread.id << ": " << thread.no_stack;
+    remove_tree(s.root);
+}
+
+// A stack overflow on the main thread and on a thread of the game's: the
+// stack dump holds its 64 frames nearest the fault, as it always did; the
+// thread list keeps those and the 16 outermost, with how many were left
+// out between.
+TEST(CrashThreads, ADeepStackKeepsItsNearestAndItsOutermostFrames)
+{
+    for (const char *command : {"overflow", "thread-overflow"}) {
+        SCOPED_TRACE(command);
+        Sandbox s = make_sandbox();
+        ChildResult r = run_game(s, {command});
+        EXPECT_EQ(r.exit_code, 42) << r.err;
+        std::vector<std::string> report = split_lines(read_file(s.report()));
+        std::vector<ListedThread> threads = listed_threads(report);
+        ASSERT_FALSE(threads.empty()) << r.err;
+        ASSERT_TRUE(threads[0].crashed);
+        const std::vector<std::string> &stack = threads[0].stack;
+        ASSERT_EQ(stack.size(), 64u + 1 + 16) << read_file(s.report());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(stack[64], m, std::regex(R"(\t\.\.\. (\d+) frames left out \.\.\.)")))
+            << stack[64];
+        EXPECT_GT(std::stol(m[1]), 1000);
+        EXPECT_EQ(addresses_in(stack).size(), 80u);
+        std::vector<std::string> dump = section(report, "Stack dump");
+        EXPECT_EQ(dump, std::vector<std::string>(stack.begin(), stack.begin() + 64))
+            << "the dump's 64, as ever";
+        std::vector<std::string> fault = section(report, "Fault");
+        ASSERT_EQ(fault.size(), 3u);
+        EXPECT_TRUE(std::regex_match(fault[1], std::regex(
+                        "\taddress 0x[0-9a-f]+, beside the stack pointer: the stack has run out")))
+            << fault[1];
+        remove_tree(s.root);
+    }
+}
+
+#if defined(__x86_64__) // the probe's damaged frames are written for it
+// A stack the unwinder cannot read, where the game crashed or in another
+// thread: the walk faults where the stack turns unreadable, keeps what it
+// read and says so, and the report is whole.
+TEST(CrashThreads, AStackTooDamagedToReadStillGivesTheWholeReport)
+{
+    struct Case {
+        const char *command;
+        const char *thread; // its name; none for the one that crashed
+    } cases[] = {{"unreadable-segv", nullptr}, {"unreadable-thread-segv", "unreadable"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        Sandbox s = make_sandbox();
+        ChildResult r = run_game(s, {c.command});
+        EXPECT_EQ(r.exit_code, 42) << r.err;
+        std::vector<std::string> report = split_lines(read_file(s.report()));
+        ASSERT_GE(report.size(), kSegvHead.size()) << r.err;
+        EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kSegvHead.size()),
+                  kSegvHead);
+        expect_stack_dump(report, kSegvHead.size());
+        std::vector<ListedThread> threads = listed_threads(report);
+        auto thread = std::find_if(threads.begin(), threads.end(), [&c](const ListedThread &t) {
+            return c.thread ? t.name == c.thread : t.crashed;
+        });
+        ASSERT_NE(thread, threads.end()) << read_file(s.report());
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer hands a thread that runs in a loop of its own no
+        // signal at all (see above).
+        if (c.thread && thread->no_stack == "no answer within 500 ms")
+            continue;
+#endif
+        ASSERT_GE(thread->stack.size(), 2u) << thread->no_stack;
+        EXPECT_TRUE(starts_with(thread->stack[0], "\t0x"));
+        EXPECT_EQ(thread->stack.back(), "\t... the rest of the stack could not be read ...");
+        remove_tree(s.root);
+    }
+}
+#endif
+
+// The text of a failed assertion, or of the C library's own message, goes
+// into the report: glibc keeps it for a core file. A plain abort() says it
+// has none.
+TEST(CrashReport, AnAbortsReportSaysWhyItWasCalled)
+{
+    struct Case {
+        const char *command;
+        std::string message;
+    } cases[] = {
+        {"assert", std::string("\tgame_probe: ") + SOURCE_DIR +
+                       "/tests/support/game_probe.c:" + "(\\d+): fail_an_assertion: Assertion "
+                       "`queue_length > 0 && \"the render queue is empty\"' failed\\."},
+        {"abort", "\tnone: abort\\(\\) was called without a message of the C library's"},
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // The sanitizers' allocators catch a double free themselves, and end
+        // the game with their own report before glibc could.
+        {"double-free", "\tfree\\(\\): double free detected in tcache 2"},
+#endif
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        Sandbox s = make_sandbox();
+        ChildResult r = run_game(s, {c.command});
+        EXPECT_EQ(r.exit_code, 42) << r.err;
+        std::vector<std::string> report = split_lines(read_file(s.report()));
+        ASSERT_GE(report.size(), kAbortReport.size()) << r.err;
+        EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kAbortReport.size()),
+                  kAbortReport);
+        std::vector<std::string> message = section(report, "Abort message");
+        ASSERT_EQ(message.size(), 1u) << read_file(s.report());
+        EXPECT_TRUE(std::regex_match(message[0], std::regex(c.message))) << message[0];
+        std::vector<std::string> fault = section(report, "Fault");
+        ASSERT_FALSE(fault.empty());
+        EXPECT_TRUE(starts_with(fault[0], "\tsignal 6 (SIGABRT), code -6 (SI_TKILL): ")) << fault[0];
+        remove_tree(s.root);
+    }
+}
+
+// With VORN_CRASH_HANDLER=off the library installs no handler: the game
+// ends by its signal, as a debugger or a core dump expects, with no report
+// and no tool.
+TEST(CrashReport, WithTheHandlerSwitchedOffTheGameEndsByItsSignal)
+{
+    struct Case {
+        const char *command;
+        int signal;
+    } cases[] = {{"segv", SIGSEGV}, {"abort", SIGABRT}, {"hup", SIGHUP}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        Sandbox s = make_sandbox();
+        ChildResult r = run_program(
+            {GAME_PROBE, c.command},
+            {"HOME=" + s.home, "PATH=" + s.bin + ":/usr/bin:/bin", "VORN_CRASH_HANDLER=off",
+             // The sanitizers' own handlers stand aside too.
+             "ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0",
+             "TSAN_OPTIONS=handle_segv=0:handle_abort=0"});
+        EXPECT_EQ(r.signal, c.signal) << r.err;
+        EXPECT_EQ(r.err.find("BUG!"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("cleanup ran"), std::string::npos) << r.err;
+        EXPECT_FALSE(file_exists(s.report()));
+        EXPECT_FALSE(file_exists(s.log));
+        remove_tree(s.root);
+    }
+}
+
+// The report's time is put together by hand (gmtime is no function for a
+// signal handler): it agrees with the C library's from 1970 to 9999, leap
+// days and the years 2000 and 2100 among them.
+TEST(CrashReport, TheReportsClockAgreesWithTheCLibrary)
+{
+    std::vector<long long> times = {0, 68255999, 951782399, 951782400, 951868800,
+                                    4107456000, 4107542399, 253402300799};
+    for (long long t = 0; t < 253402300799; t += 86399LL * 367 + 3607)
+        times.push_back(t);
+    for (long long t : times) {
+        time_t seconds = (time_t)t;
+        struct tm parts;
+        ASSERT_NE(gmtime_r(&seconds, &parts), nullptr);
+        char expected[32], text[UTC_TEXT_SIZE];
+        strftime(expected, sizeof expected, "%Y-%m-%dT%H:%M:%SZ", &parts);
+        clock_utc_text_of(t, text);
+        ASSERT_STREQ(text, expected) << t;
+    }
 }

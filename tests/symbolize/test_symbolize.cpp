@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,13 +50,16 @@ size_t dump_size(const std::string &report)
     return n;
 }
 
-// The output's lines that begin a frame ("#N ..."), without the inlined levels.
+// The output's lines that begin a frame ("#N ..."), without the inlined
+// levels, of its first stack: the stack dump's, up to what follows it.
 std::vector<std::string> frame_lines(const std::string &out)
 {
     std::vector<std::string> frames;
     for (const std::string &line : split_lines(out)) {
         if (line.rfind("#", 0) == 0)
             frames.push_back(line);
+        else if (line.rfind("    (inlined by) ", 0) != 0)
+            break;
     }
     return frames;
 }
@@ -298,7 +303,7 @@ TEST(Symbolize, TheDebugFileAGameNamesIsReadOnlyWhenItIsAFile)
     ASSERT_FALSE(lines.empty());
     // The symbol table is still in the game: a function (crash, or main
     // where crash was inlined), then the module and offset, without a line.
-    EXPECT_EQ(lines.size(), dump_size(s.report()));
+    EXPECT_EQ(frame_lines(passed_over.out).size(), dump_size(s.report()));
     EXPECT_EQ(lines[0].find(" at "), std::string::npos) << lines[0];
     EXPECT_TRUE(lines[0].find(" in crash (" + game + "+0x") != std::string::npos ||
                 lines[0].find(" in main (" + game + "+0x") != std::string::npos)
@@ -314,5 +319,160 @@ TEST(Symbolize, AReportWithoutStackDumpIsAnError)
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "vorn-symbolize: " + s.report() + " holds no stack dump\n");
     EXPECT_EQ(symbolize(s.root + "/missing").exit_code, 1);
+    remove_tree(s.root);
+}
+
+namespace
+{
+
+// The output's lines for the thread whose line in the report starts with
+// heading ("Thread 4711 "render""): its frames and their inlined levels.
+std::vector<std::string> thread_output(const std::string &out, const std::string &heading)
+{
+    std::vector<std::string> lines = split_lines(out), of_thread;
+    size_t i = 0;
+    while (i < lines.size() && lines[i].rfind(heading, 0) != 0)
+        i++;
+    for (i++; i < lines.size() && lines[i].rfind("Thread ", 0) != 0 &&
+              lines[i].rfind("Support: ", 0) != 0;
+         i++)
+        of_thread.push_back(lines[i]);
+    return of_thread;
+}
+
+// The functions the frames of some output name, inlined levels among them.
+std::vector<std::string> functions_in(const std::vector<std::string> &lines)
+{
+    static const std::regex named(R"((?:#\d+ +0x[0-9a-f]+ in |    \(inlined by\) )(\S+))");
+    std::vector<std::string> functions;
+    for (const std::string &line : lines) {
+        std::smatch m;
+        if (std::regex_search(line, m, named) && m.position(0) == 0)
+            functions.push_back(m[1]);
+    }
+    return functions;
+}
+
+bool names(const std::vector<std::string> &functions, const std::string &function)
+{
+    return std::find(functions.begin(), functions.end(), function) != functions.end();
+}
+
+} // namespace
+
+// A threaded engine's report: the stack dump as always, then what the fault
+// was and the registers as they stand, and every thread's stack in lines of
+// code, under the thread's line of the report: each names the function the
+// thread waits in.
+TEST(Symbolize, NamesTheFunctionOfEveryThread)
+{
+    Sandbox s = make_sandbox();
+    run_game(s, {"engine-segv"});
+    ChildResult r = symbolize(s.report());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> report = split_lines(read_file(s.report()));
+    std::vector<std::string> out = split_lines(r.out);
+    EXPECT_EQ(parse_frame(out.at(0)).function, "crash");
+
+    // From "Fault:" to the thread list, the report's lines as they are.
+    auto fault_in_report = std::find(report.begin(), report.end(), "Fault:");
+    auto fault_in_out = std::find(out.begin(), out.end(), "Fault:");
+    ASSERT_NE(fault_in_report, report.end());
+    ASSERT_NE(fault_in_out, out.end()) << r.out;
+    auto threads_in_report = std::find_if(fault_in_report, report.end(), [](const std::string &l) {
+        return l.rfind("Threads: ", 0) == 0;
+    });
+    std::vector<std::string> passed(fault_in_report, threads_in_report + 1);
+    ASSERT_LE(passed.size(), (size_t)(out.end() - fault_in_out));
+    EXPECT_EQ(std::vector<std::string>(fault_in_out, fault_in_out + passed.size()), passed);
+
+    struct Expected {
+        const char *heading_end;
+        const char *function;
+    } expected[] = {
+        {"\"game_probe\" (crashed):", "crash"},
+        {"\"render\":", "render_waits_for_a_frame"},
+        {"\"audio\":", "audio_reads_its_device"},
+        {"\"worker\":", "worker_waits_for_a_lock"},
+    };
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.function);
+        auto heading = std::find_if(report.begin(), report.end(), [&e](const std::string &l) {
+            return l.rfind("Thread ", 0) == 0 &&
+                   l.size() > strlen(e.heading_end) &&
+                   l.compare(l.size() - strlen(e.heading_end), std::string::npos, e.heading_end) == 0;
+        });
+#if defined(__SANITIZE_THREAD__)
+        // Under ThreadSanitizer a thread waiting in read() or for a mutex
+        // cannot answer (see test_crash); it is listed without a stack.
+        if (heading == report.end())
+            continue;
+#endif
+        ASSERT_NE(heading, report.end());
+        std::vector<std::string> lines = thread_output(r.out, *heading);
+        ASSERT_FALSE(lines.empty()) << r.out;
+        EXPECT_EQ(lines[0].rfind("#0  0x", 0), 0u) << lines[0];
+        EXPECT_TRUE(names(functions_in(lines), e.function)) << r.out;
+    }
+    EXPECT_NE(r.out.find("\"loader\": no stack ("), std::string::npos) << r.out;
+    EXPECT_EQ(out.back(), "Support: support@vorn.example.com");
+    remove_tree(s.root);
+}
+
+// A stack overflow on a thread of the game's: the frames nearest the fault,
+// the count left out, then the outermost frames numbered by their depth,
+// down to the function the thread started in.
+TEST(Symbolize, AnOverflowKeepsTheThreadsStartFunction)
+{
+    Sandbox s = make_sandbox();
+    run_game(s, {"thread-overflow"});
+    ChildResult r = symbolize(s.report());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> report = split_lines(read_file(s.report()));
+    auto heading = std::find_if(report.begin(), report.end(), [](const std::string &l) {
+        return l.rfind("Thread ", 0) == 0 && l.find(" (crashed):") != std::string::npos;
+    });
+    ASSERT_NE(heading, report.end());
+    std::vector<std::string> lines = thread_output(r.out, *heading);
+    auto gap = std::find_if(lines.begin(), lines.end(), [](const std::string &l) {
+        return l.rfind("    ... ", 0) == 0;
+    });
+    ASSERT_NE(gap, lines.end()) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(*gap, m, std::regex(R"(    \.\.\. (\d+) frames left out \.\.\.)")));
+    long left_out = std::stol(m[1]);
+    std::vector<std::string> nearest(lines.begin(), gap), outermost(gap + 1, lines.end());
+    EXPECT_EQ(parse_frame(nearest.at(0)).function, "overflow");
+    ASSERT_FALSE(outermost.empty());
+    EXPECT_EQ(outermost[0].rfind("#" + std::to_string(64 + left_out) + " 0x", 0), 0u)
+        << outermost[0];
+    std::vector<std::string> outer_functions = functions_in(outermost);
+    EXPECT_TRUE(names(outer_functions, "overflow_on_thread")) << r.out;
+    EXPECT_TRUE(names(outer_functions, "start_thread")) << r.out;
+    remove_tree(s.root);
+}
+
+// A report of the time before the thread list, its one stack and its
+// modules alone, reads as it always did: the same frames, nothing more.
+TEST(Symbolize, AReportWithOneStackReadsAsBefore)
+{
+    Sandbox s = make_sandbox();
+    run_game(s, {"engine-segv"});
+    std::vector<std::string> report = split_lines(read_file(s.report()));
+    std::string old;
+    for (const std::string &line : report) {
+        old += line + "\n";
+        if (line == "}" && old.find("Modules:") != std::string::npos)
+            break;
+    }
+    write_file(s.root + "/old.txt", old);
+    ChildResult r = symbolize(s.root + "/old.txt");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> lines = split_lines(r.out);
+    EXPECT_EQ(frame_lines(r.out).size(), dump_size(s.report()));
+    EXPECT_EQ(lines.size(), frame_lines(r.out).size()) << "only the frames:\n" << r.out;
+    ChildResult whole = symbolize(s.report());
+    EXPECT_EQ(whole.out.compare(0, r.out.size(), r.out), 0) << "the same first stack";
     remove_tree(s.root);
 }
