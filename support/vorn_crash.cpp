@@ -180,10 +180,10 @@ static void write_report(int fd)
  * hang-up or a quit afterwards cannot wipe it; reports of a hang-up or a
  * quit are simply replaced. Nothing at the name is trusted: a link (symbolic
  * or hard), a pipe or a directory there is never written through or waited
- * on, and a crash
- * report that cannot be kept is never overwritten. The new report then goes
- * to a fresh name beside it ("stack-trace.txt.new", ".new.2", ...), which
- * replaces path, so that the support tool is given the report written. */
+ * on, and a crash report that cannot be kept is never overwritten. The new
+ * report then goes to a fresh name beside it ("stack-trace.txt.new",
+ * ".new.2", ...), which replaces path, so that the support tool is given the
+ * report written. */
 static int open_report_file(char *path, size_t size)
 {
     enum { FRESH_NAMES = 100 };
