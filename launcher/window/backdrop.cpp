@@ -15,6 +15,7 @@
 #include "look/scaled_picture.h"
 #include "look/widgets.h"
 #include "system/controller.h"
+#include "system/screen_reader.h"
 #include "system/xpm_file.h"
 #include "window/focus.h"
 
@@ -294,13 +295,14 @@ gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *event, gpoi
     static bool painted;
     if (!pixmaps_loaded)
         return FALSE;
-    // Game controllers are looked for once the window is on the screen, so
-    // that its first paint does not wait for them. (A configure event
-    // paints too, but before the window shows.)
+    // Game controllers and screen readers are looked for once the window is
+    // on the screen, so that its first paint does not wait for them. (A
+    // configure event paints too, but before the window shows.)
     if (event && !painted) {
         painted = true;
         enable_tooltips(widget);
         start_controllers_later();
+        watch_screen_readers();
     }
     int width = widget->allocation.width, height = widget->allocation.height;
     GdkGC *gc = gdk_gc_new(widget->window);
