@@ -7,6 +7,7 @@
 #include "core/i18n.h"
 #include "core/launch_settings.h"
 #include "look/controller_legend.h"
+#include "look/dialog_focus.h"
 #include "look/widgets.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -337,7 +338,7 @@ void open_onscreen_keyboard(GtkWidget *entry)
     offer_suggestions(entry);
     show_text();
     gtk_window_resize(GTK_WINDOW(window), 1, 1); // as small as the suggestions allow
-    gtk_widget_show(window);
+    present_dialog(window);
     wanted_column = 0;
     gtk_widget_grab_focus(key_buttons[0]);
 }

@@ -6,6 +6,7 @@
 // command line.
 #include "options/options.h"
 #include "core/i18n.h"
+#include "look/dialog_focus.h"
 #include "look/dialogs.h"
 #include "look/widgets.h"
 #include "system/settings_file.h"
@@ -187,12 +188,12 @@ void prepare_options_dialog(void)
 void open_options_dialog(void)
 {
     show_in_dialog(&current);
-    gtk_widget_show(_widget("options_dlg"));
+    present_dialog(_widget("options_dlg"));
 }
 
 static void close_options_dialog(void)
 {
-    gtk_widget_hide(_widget("options_dlg"));
+    dismiss_dialog(_widget("options_dlg"));
 }
 
 /* ---- a text OK cannot store ---- */

@@ -207,7 +207,7 @@ TEST(Focus, SpaceOnSetupOpensTheDialogAndAHeldKeyActsOnce)
             focus_window();
             keys({"Tab", "Down", "space"});
             printf("options shown %d\n", GTK_WIDGET_VISIBLE(_widget("options_dlg")) ? 1 : 0);
-            gtk_widget_hide(_widget("options_dlg"));
+            keys({"Escape"}); // the dialog has the focus, then the window again
             keys({"Up", "Right"}); // Readme
             gtk_key_snooper_install(count_return_presses, NULL);
             xdotool({"keydown", "Return"});
