@@ -11,6 +11,7 @@ with.
 The launcher finds its interface, pictures and catalogues beside itself.
 """
 
+import gettext
 import os
 import pty
 import re
@@ -27,6 +28,7 @@ import unittest
 from test_accessibility import start_buses, stop_buses, write_stub, xdotool
 
 LAUNCHER = None
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 # The programs and the Debian packages they come in.
 PROGRAMS = {"orca": "orca", "openbox": "openbox", "speech-dispatcher": "speech-dispatcher",
             "/usr/lib/speech-dispatcher-modules/sd_espeak-ng": "speech-dispatcher-espeak-ng",
@@ -129,6 +131,32 @@ def said_after_echo(said, key):
     return said[said.index(key) + 1:] if key in said else []
 
 
+def said_for_key(said, key, text):
+    """What was said for the press of key that brought text: from its echo
+    to the next one."""
+    at = next(i for i, utterance in enumerate(said) if text in utterance)
+    begin = max((i for i in range(at) if said[i] == key), default=0)
+    end = next((i for i in range(at, len(said)) if said[i] == key), len(said))
+    return said[begin + 1:end]
+
+
+def painted_words(language):
+    """Each button's painted word, in the table's order, for the buttons
+    whose word the language paints: the entries of the catalogue that the
+    picture painter (tools/make-pixmaps) paints them from; None for a name,
+    painted alike in every language."""
+    with open(os.path.join(SOURCE_DIR, "tools", "make-pixmaps"), encoding="utf-8") as f:
+        painter = f.read()
+    labels = dict(re.findall(r'"(\w+)": \("\w+", NC_\("painted label", "([^"]+)"\)\)', painter))
+    with open(os.path.join(SOURCE_DIR, "launcher", "core", "buttons.cpp"), encoding="utf-8") as f:
+        pictures = re.findall(r'\.pictures = "(\w+)"', f.read())
+    assert labels and len(pictures) == 10, "the painter's labels or the buttons are not found"
+    catalogue = gettext.translation("tharnaxlaunch", languages=[language],
+                                    localedir=os.path.join(os.path.dirname(LAUNCHER), "locale"))
+    return [catalogue.pgettext("painted label", labels[name]) if name in labels else None
+            for name in pictures]
+
+
 def wait_until(condition, seconds=10):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -222,7 +250,7 @@ def stop_screen_reader():
 class Launcher:
     """The launcher in a sandbox of its own, on the screen reader's desktop."""
 
-    def __init__(self, game_status=0, settings=None):
+    def __init__(self, game_status=0, settings=None, language=None):
         self.root = tempfile.mkdtemp()
         self.home = os.path.join(self.root, "home")
         self.bin = os.path.join(self.root, "bin")
@@ -241,6 +269,8 @@ class Launcher:
                    THARNAX_SCALE="1", GTK_MODULES="gail:atk-bridge")
         for name in ("GDK_SCALE", "THARNAX_DATA"):
             env.pop(name, None)
+        if language:
+            env.update(LANGUAGE=language)
         self.mark = speech.mark()
         self.errors = open(os.path.join(self.root, "stderr"), "w+")
         self.process = subprocess.Popen([LAUNCHER], env=env, stdout=subprocess.DEVNULL,
@@ -307,6 +337,9 @@ class ScreenReader(unittest.TestCase):
         for label in FIELD_LABELS:
             with self.subTest(field=label):
                 self.assertTrue([f for f in fields if f.startswith(label + " ")], fields)
+        # The renderer's choice is heard with its label.
+        glide = said_for_key(heard, "tab", "Glide")
+        self.assertTrue([u for u in glide if "Renderer" in u], glide)
 
     def tab_until(self, launcher, text, most=25):
         """Tab, until text is said; returns everything said meanwhile."""
@@ -352,6 +385,21 @@ class ScreenReader(unittest.TestCase):
                 self.assertEqual(f.read(), "<--rend_glide> \n" * attempts)
         finally:
             launcher.end()
+
+    def test_in_german_the_spoken_names_are_the_painted_words(self):
+        launcher = Launcher(language="de")
+        self.addCleanup(launcher.end)
+        said = speech.wait_for(launcher.mark, "push button")
+        self.assertTrue(said, speech.since(launcher.mark))
+        for _ in range(9):
+            said = speech.wait_for(launcher.key("Tab"), "tab", "push button")
+            self.assertTrue(said)
+        names = [u[:-len(" push button.")] for u in speech.since(launcher.mark)
+                 if u.endswith(" push button.")]
+        self.assertEqual(len(names), 10, names)
+        words = painted_words("de")
+        self.assertEqual([name.casefold() for name, word in zip(names, words) if word],
+                         [word.casefold() for word in words if word])
 
     def test_between_two_dialogs_the_window_keeps_quiet(self):
         launcher = self.start()
