@@ -24,10 +24,12 @@ PACKAGE_PACKAGES = $(BUILD_PACKAGES) dpkg-dev file binutils
 # locales: the sources from which the tests make de_DE.UTF-8 and fr_FR.UTF-8
 # with localedef. The accessibility test: a session bus, the accessibility
 # bus, GTK+'s accessibility module and its bridge, and pyatspi as the screen
-# reader.
+# reader. The screen reader's test: Orca itself, speaking through
+# speech-dispatcher and espeak-ng, under the window manager openbox.
 TEST_PACKAGES    = $(RUN_PACKAGES) $(PACKAGE_PACKAGES) libgtest-dev libxml2-utils \
                    lintian desktop-file-utils appstream locales \
-                   dbus at-spi2-core libatk-adaptor libgail-common python3-pyatspi
+                   dbus at-spi2-core libatk-adaptor libgail-common python3-pyatspi \
+                   orca speech-dispatcher speech-dispatcher-espeak-ng openbox
 
 .PHONY: run test lib package build build-asan build-tsan bench fuzz pixmaps pot clean
 

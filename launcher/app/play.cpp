@@ -99,12 +99,15 @@ int run_game(const char *command, const char *name)
     gtk_widget_hide(main_window);
     if (watch_game(&run) == GAME_UNDER_WAY)
         exit(0);
-    // The player may play again once the message over the window is
-    // dismissed.
-    watching = 0;
+    // The window comes back first, without the focus: the message over it
+    // takes that.
+    gtk_window_set_focus_on_map(GTK_WINDOW(main_window), FALSE);
     gtk_widget_show(main_window);
     char *report = report_early_end(&run, name);
     do_message_box_of_lines(report); // the game's lines read as lines
     g_free(report);
+    gtk_window_set_focus_on_map(GTK_WINDOW(main_window), TRUE);
+    // The player may play again once the message is dismissed.
+    watching = 0;
     return 1;
 }

@@ -3,6 +3,8 @@
 #include "look/controller_legend.h"
 #include "look/dialogs.h"
 #include "system/controller.h"
+#include "system/screen_reader.h"
+#include "window/focus.h"
 #include "window/focus_tooltip.h"
 #include "window/hotspots.h"
 #include "window/navigation.h"
@@ -34,4 +36,5 @@ void wire_launcher(void)
     set_controller_actions(&controller_actions);
     install_focus_tooltip();
     set_dialog_shown_hook(hide_focus_tooltip);
+    set_screen_reader_query(screen_reader_listens);
 }

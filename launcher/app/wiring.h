@@ -5,5 +5,6 @@
 
 // Installs every callback: a pressed button runs its action, the game
 // controllers drive the windows and their legend, the focused button's
-// tooltip follows the focus and goes when a dialog shows.
+// tooltip follows the focus and goes when a dialog shows, the focus asks
+// whether a screen reader listens.
 void wire_launcher(void);

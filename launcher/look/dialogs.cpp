@@ -8,6 +8,7 @@
 // the focused widget shows a clear, solid focus line at every scale.
 #include "look/dialogs.h"
 #include "core/i18n.h"
+#include "look/dialog_focus.h"
 #include "look/scale.h"
 #include "look/widgets.h"
 
@@ -139,12 +140,9 @@ void do_message_box(const char *text)
     gtk_label_set_text(GTK_LABEL(_widget("ok_msgbox_label")), text);
     GtkWidget *ok = _widget("ok_msgbox_button");
     fit_dialog(box, message_lines ? lay_out_lines : NULL);
-    gtk_widget_show(box);
     gtk_widget_grab_focus(ok);
     msgbox_done = 0;
-    while (!msgbox_done)
-        gtk_main_iteration();
-    gtk_widget_hide(box);
+    wait_for_answer(box, &msgbox_done);
 }
 
 int ask_yes_no(const char *text)
@@ -157,11 +155,8 @@ int ask_yes_no(const char *text)
     gtk_widget_grab_focus(no);
     gtk_widget_grab_default(no);
     fit_dialog(dialog, NULL);
-    gtk_widget_show(dialog);
     yesno_done = 0;
-    while (!yesno_done)
-        gtk_main_iteration();
-    gtk_widget_hide(dialog);
+    wait_for_answer(dialog, &yesno_done);
     return yesno_answer;
 }
 
@@ -272,14 +267,12 @@ void init_dialog_style(void)
 
 void prepare_dialogs(void)
 {
-    GtkWidget *main_window = find_widget("MainWindow");
+    // Each is transient for the window it comes up over (dialog_focus.cpp).
     for (const char *name : DIALOGS) {
         GtkWidget *dialog = find_widget(name);
         if (!dialog || !GTK_IS_WINDOW(dialog))
             continue;
         gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-        if (main_window && GTK_IS_WINDOW(main_window))
-            gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(main_window));
         g_signal_connect(dialog, "key-press-event", G_CALLBACK(close_on_escape), NULL);
         g_signal_connect(dialog, "show", G_CALLBACK(on_dialog_shown), NULL);
         g_signal_connect(dialog, "hide", G_CALLBACK(on_dialog_hidden), NULL);

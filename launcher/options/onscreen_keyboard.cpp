@@ -7,6 +7,7 @@
 #include "core/i18n.h"
 #include "core/launch_settings.h"
 #include "look/controller_legend.h"
+#include "look/dialog_focus.h"
 #include "look/dialogs.h"
 #include "look/scale.h"
 #include "look/widgets.h"
@@ -361,7 +362,7 @@ void open_onscreen_keyboard(GtkWidget *entry)
     show_text();
     gtk_window_resize(GTK_WINDOW(window), 1, 1); // as small as the suggestions allow
     fit_dialog(window, NULL);
-    gtk_widget_show(window);
+    present_dialog(window);
     wanted_column = 0;
     gtk_widget_grab_focus(key_buttons[0]);
 }

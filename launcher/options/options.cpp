@@ -6,6 +6,7 @@
 // command line.
 #include "options/options.h"
 #include "core/i18n.h"
+#include "look/dialog_focus.h"
 #include "look/dialogs.h"
 #include "look/scale.h"
 #include "look/widgets.h"
@@ -308,12 +309,12 @@ void open_options_dialog(void)
 {
     show_in_dialog(&current);
     fit_options_dialog();
-    gtk_widget_show(_widget("options_dlg"));
+    present_dialog(_widget("options_dlg"));
 }
 
 static void close_options_dialog(void)
 {
-    gtk_widget_hide(_widget("options_dlg"));
+    dismiss_dialog(_widget("options_dlg"));
 }
 
 /* ---- a text OK cannot store ---- */

@@ -16,6 +16,7 @@
 #include "look/scale.h"
 #include "look/widgets.h"
 #include "system/controller.h"
+#include "system/screen_reader.h"
 #include "window/focus.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -244,12 +245,14 @@ gboolean on_backdrop_expose_event(GtkWidget *widget, GdkEventExpose *, gpointer)
     draw_backdrop_legend(widget, widget->window, width, height);
     g_object_unref(gc);
     // What the first paint does not show is loaded after it, and game
-    // controllers are looked for once the window is on the screen.
+    // controllers and screen readers are looked for once the window is on
+    // the screen, so that its first paint does not wait for them.
     if (!painted) {
         painted = true;
         load_other_pictures_when_idle();
         enable_tooltips(widget);
         start_controllers_later();
+        watch_screen_readers();
     }
     return FALSE;
 }

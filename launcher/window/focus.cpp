@@ -16,6 +16,7 @@ static bool press_held; // Return, Space or A is down on the focused button
 
 static const FocusListener *listeners[MAX_FOCUS_LISTENERS];
 static int listener_count;
+static bool (*screen_reader_listens)(void);
 
 void listen_to_focus(const FocusListener *listener)
 {
@@ -45,6 +46,11 @@ static void tell_rests(int index)
     for (int i = 0; i < listener_count; i++)
         if (listeners[i]->rests)
             listeners[i]->rests(index);
+}
+
+void set_screen_reader_query(bool (*listens)(void))
+{
+    screen_reader_listens = listens;
 }
 
 int focused_button(void)
@@ -88,7 +94,10 @@ static bool show_mark(void)
 
 void move_focus(FocusMove move)
 {
-    if (!pixmaps_loaded || show_mark())
+    if (!pixmaps_loaded)
+        return;
+    // A reader has said where the focus is: the first move moves it.
+    if (show_mark() && !(screen_reader_listens && screen_reader_listens()))
         return;
     int to = button_for_move(focus_index, move);
     if (to < 0)
@@ -103,8 +112,9 @@ void move_focus(FocusMove move)
 
 void press_focused_button(void)
 {
-    if (!pixmaps_loaded || show_mark() || press_held)
+    if (!pixmaps_loaded || press_held)
         return;
+    show_mark();
     press_held = true;
     tell_rests(-1);
     show_look(focus_index, LOOK_PRESSED);

@@ -33,12 +33,18 @@ int focused_button(void);
 // The button that holds the focus, whether its mark shows or not.
 int focus_holder(void);
 
-// While the mark is hidden, any move shows it where the focus is, without
-// moving it. A move resets a held press.
+// Whether a screen reader listens to the focus, which it has said already:
+// installed by the app, asked at each move. Without one, nobody listens.
+void set_screen_reader_query(bool (*listens)(void));
+
+// While the mark is hidden, a move shows it where the focus is, without
+// moving it, unless a screen reader listens: the player knows the focus
+// from it already. A move resets a held press.
 void move_focus(FocusMove move);
 
-// Press and release of the focused button. A press while the mark is hidden
-// only shows it; a press held down (key repeat) is one press.
+// Press and release of the focused button. A press shows the mark too, and
+// the player knows where the focus is; a press held down (key repeat) is
+// one press.
 void press_focused_button(void);
 void release_focused_button(void);
 // Lets go of a held press without pressing the button.

@@ -103,6 +103,12 @@ add_test(NAME test_accessibility
         ${CMAKE_CURRENT_SOURCE_DIR}/launcher/test_accessibility.py
         $<TARGET_FILE:tharnaxlaunch> ${PROJECT_SOURCE_DIR}/data)
 set_tests_properties(test_accessibility PROPERTIES LABELS launcher TIMEOUT 120)
+# --- The launcher with a real screen reader: Orca under openbox, on the same
+# kind of private X server and buses, its speech read from its debug log.
+add_test(NAME test_screen_reader
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb /usr/bin/python3
+        ${CMAKE_CURRENT_SOURCE_DIR}/launcher/test_screen_reader.py $<TARGET_FILE:tharnaxlaunch>)
+set_tests_properties(test_screen_reader PROPERTIES LABELS launcher TIMEOUT 180)
 
 # --- The program as a player uses it, and as it is installed.
 tharnax_add_launcher_test(test_end_to_end SOURCES launcher/test_end_to_end.cpp X11)

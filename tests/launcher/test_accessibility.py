@@ -226,10 +226,7 @@ class Accessibility(unittest.TestCase):
             xdotool("windowfocus", "--sync", window)
             pump(0.3)  # the launcher hears of the listener, and the window has the focus
             focused.clear()
-            # The first key only shows the focus where it is; the next ones move it.
-            xdotool("key", "--clearmodifiers", "Tab")
-            pump(0.3)
-            self.assertEqual(focused, [])
+            # A reader listens, and has said where the focus is: the first key moves it.
             for key, expected in (("Tab", ["Setup"]), ("Right", ["Setup", "FAQ"]),
                                   ("shift+Tab", ["Setup", "FAQ", "Readme"])):
                 xdotool("key", "--clearmodifiers", key)

@@ -341,7 +341,7 @@ TEST(GameEnded, TheMessageIsAsWideAsItsText)
         write_recording_stub(s.sandbox.bin + "/tharnax", s.sandbox.log, 1,
                              "echo 'Renderer: --rend_glide could not start a window of "
                              "640x480 on this display; try --rend_opengl instead' >&2");
-        keys_to(s.window, {"Return", "Return"}); // the mark, then Play
+        keys_to(s.window, {"Return"}); // Play
         std::string message = wait_for_window("^Tharnax Message$");
         ASSERT_NE(message, "");
         widths[scale] = geometry_of(message).width;

@@ -64,10 +64,12 @@ TEST(MessageBox, OkAndCloseEndTheWaitAndTheBoxComesBack)
             GtkWidget *box = _widget("ok_msgbox");
             answer_after(50, PRESS_OK);
             do_message_box("First message");
+            settle(); // back in the main loop, where a box answered goes
             printf("after ok: visible=%d\n", GTK_WIDGET_VISIBLE(box) ? 1 : 0);
             close_target = "ok_msgbox";
             answer_after(50, CLOSE_WINDOW);
             do_message_box("Second message");
+            settle();
             printf("after close: visible=%d\n", GTK_WIDGET_VISIBLE(box) ? 1 : 0);
             answer_after(50, PRESS_OK);
             do_message_box("Third message");
@@ -94,6 +96,7 @@ TEST(YesNo, AnswersAndFocusOnNo)
             for (Answer answer : {PRESS_YES, PRESS_NO, CLOSE_WINDOW, PRESS_YES}) {
                 answer_after(50, answer);
                 int result = ask_yes_no("Sure?");
+                settle();
                 printf("answer=%d visible=%d\n", result,
                        GTK_WIDGET_VISIBLE(_widget("yesno_dlg")) ? 1 : 0);
             }

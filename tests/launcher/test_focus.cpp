@@ -71,8 +71,8 @@ gint count_return_presses(GtkWidget *, GdkEventKey *event, gpointer)
 
 } // namespace
 
-// From the start: the first key shows the focus on Play without moving it;
-// then the keys move it. Right from Play is Readme, Shift+Tab from Play
+// From the start: the first move shows the focus on Play without moving it
+// (no screen reader has said where it is); then the keys move it. Right from Play is Readme, Shift+Tab from Play
 // wraps to the power button. Return held shows the pressed look and starts
 // the game when it comes up.
 TEST(Focus, TabThenReturnStartsTheGame)
@@ -134,6 +134,33 @@ TEST(Focus, TabThenReturnStartsTheGame)
     remove_tree(s.root);
 }
 
+// Return, the keypad's Enter and Space press the focused button at their
+// first press, as the mark shows: held, Play looks pressed; let go, the
+// game starts.
+TEST(Focus, TheFirstPressPlays)
+{
+    for (const char *key : {"Return", "KP_Enter", "space"}) {
+        SCOPED_TRACE(key);
+        LauncherSandbox s = make_launcher_sandbox();
+        ChildResult r = run_in_child(
+            [key] {
+                show_launcher();
+                focus_window();
+                xdotool({"keydown", key});
+                settle();
+                printf("held %d %s\n", focused_button(), hotspot_states().c_str());
+                xdotool({"keyup", key});
+                settle();
+                printf("not started\n");
+            },
+            launcher_env(s));
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "held 0 2000000000\n") << r.err;
+        EXPECT_EQ(wait_for_file(s.log), "<--rend_glide> \n");
+        remove_tree(s.root);
+    }
+}
+
 // Where each arrow leads from each button, over the window's layout.
 TEST(Focus, ArrowsLeadToTheNearestButtonThatWay)
 {
@@ -180,7 +207,7 @@ TEST(Focus, SpaceOnSetupOpensTheDialogAndAHeldKeyActsOnce)
             focus_window();
             keys({"Tab", "Down", "space"});
             printf("options shown %d\n", GTK_WIDGET_VISIBLE(_widget("options_dlg")) ? 1 : 0);
-            gtk_widget_hide(_widget("options_dlg"));
+            keys({"Escape"}); // the dialog has the focus, then the window again
             keys({"Up", "Right"}); // Readme
             gtk_key_snooper_install(count_return_presses, NULL);
             xdotool({"keydown", "Return"});

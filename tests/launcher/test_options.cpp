@@ -73,8 +73,11 @@ const char *entry_text(const char *name)
     return gtk_entry_get_text(GTK_ENTRY(_widget(name)));
 }
 
+// Whether the dialog shows once the launcher is back in its main loop,
+// where a closed dialog is hidden.
 int dialog_shown()
 {
+    settle();
     return GTK_WIDGET_VISIBLE(_widget("options_dlg")) ? 1 : 0;
 }
 
