@@ -99,10 +99,29 @@ void tell_dialog_scale(GtkWidget *dialog)
             wanted_text, title ? title : "", area.width, area.height, fits_text);
 }
 
+/* A dialog asked again while it is still up (the next question or message
+ * comes before the last one is hidden) is placed only when first shown; one
+ * that grows keeps its centre and stays on the screen. */
+static void keep_on_screen(GtkWidget *dialog)
+{
+    if (!GTK_WIDGET_MAPPED(dialog))
+        return;
+    GtkRequisition wanted;
+    gtk_widget_size_request(dialog, &wanted);
+    gint x, y, width, height;
+    gtk_window_get_position(GTK_WINDOW(dialog), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
+    GdkRectangle area = screen_work_area();
+    x = CLAMP(x + (width - wanted.width) / 2, area.x, area.x + area.width - wanted.width);
+    y = CLAMP(y + (height - wanted.height) / 2, area.y, area.y + area.height - wanted.height);
+    gtk_window_move(GTK_WINDOW(dialog), MAX(x, area.x), MAX(y, area.y));
+}
+
 void fit_dialog(GtkWidget *dialog, void (*lay_out)(GtkWidget *dialog))
 {
     fit_dialog_quietly(dialog, lay_out);
     tell_dialog_scale(dialog);
+    keep_on_screen(dialog);
 }
 
 /* ---- the message box and the question ---- */
