@@ -20,6 +20,10 @@ struct ChildResult {
 // removes it.
 using EnvChanges = std::vector<std::string>;
 
+// The exit status of a test program whose tests passed but for some that
+// were skipped (tests/common/test_main.cpp); CTest reports it as skipped.
+enum { SKIPPED_STATUS = 77 };
+
 // Runs a program (argv[0] is its path or a name looked up in PATH after the
 // environment changes) and waits for it, at most timeout_s seconds.
 ChildResult run_program(const std::vector<std::string> &argv, const EnvChanges &env = {},
