@@ -66,6 +66,13 @@ std::string ini_section_text(const std::string &name,
 void write_recording_stub(const std::string &path, const std::string &log_path, int exit_code = 0,
                           const std::string &extra = "");
 
+// The locales named ("de_DE", ...) in UTF-8 in dir, for LOCPATH=dir: those
+// not there yet are made with localedef, from the sources in Debian's locales
+// package, one test program at a time. Returns what went wrong, or "" when
+// every one is there. localedef takes seconds, so the tests share one dir
+// in the build tree.
+std::string make_locales(const std::string &dir, const std::vector<std::string> &names);
+
 // Sleeps ms milliseconds.
 void pause_ms(int ms);
 

@@ -2,8 +2,8 @@
 // launcher in the build tree, chosen from the locale variables, translate
 // the dialogs, a message box, a tooltip and a line on standard error, and
 // the painted buttons come from the language's pictures, English where it
-// has none. The locales are made by the test itself in a private LOCPATH;
-// screenshots land in the build tree's screenshots/.
+// has none. The locales are made for the tests in the build tree's
+// test-locales/, a private LOCPATH; screenshots land in the build tree's screenshots/.
 #include "core/buttons.h"
 #include "window/backdrop.h"
 #include "core/i18n.h"
@@ -32,19 +32,12 @@ class Translations : public ::testing::Test
   protected:
     static std::string locales;
 
-    // localedef writes the two locales the tests speak, once for all of them.
+    // The two locales the tests speak, made once for all of them.
     static void SetUpTestSuite()
     {
-        locales = make_temp_dir();
-        for (const char *locale : {"de_DE", "fr_FR"}) {
-            ChildResult r = run_program(
-                {"localedef", "-i", locale, "-f", "UTF-8", locales + "/" + locale + ".UTF-8"}, {},
-                "", 120);
-            ASSERT_EQ(r.exit_code, 0) << "localedef " << locale << ": " << r.err;
-        }
+        locales = BINARY_DIR "/test-locales";
+        ASSERT_EQ(make_locales(locales, {"de_DE", "fr_FR"}), "");
     }
-
-    static void TearDownTestSuite() { remove_tree(locales); }
 
     static EnvChanges env_for(const LauncherSandbox &s, const std::string &lang,
                               const std::string &language, const std::string &scale)
