@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkx.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
@@ -137,6 +138,37 @@ void send_delete_event(GtkWidget *window)
     event->any.send_event = TRUE;
     gtk_main_do_event(event);
     gdk_event_free(event);
+}
+
+void map_keys(const std::vector<std::string> &keysyms)
+{
+    Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    int first, last, per_code;
+    XDisplayKeycodes(display, &first, &last);
+    KeySym *map = XGetKeyboardMapping(display, first, last - first + 1, &per_code);
+    int code = first;
+    for (const std::string &name : keysyms) {
+        KeySym sym = XStringToKeysym(name.c_str());
+        if (XKeysymToKeycode(display, sym) != 0)
+            continue;
+        // The next keycode without a symbol.
+        auto unused = [&](int c) {
+            for (int i = 0; i < per_code; i++)
+                if (map[(c - first) * per_code + i] != NoSymbol)
+                    return false;
+            return true;
+        };
+        while (code <= last && !unused(code))
+            code++;
+        if (code > last) {
+            ADD_FAILURE() << "no keycode is free for " << name;
+            break;
+        }
+        XChangeKeyboardMapping(display, code++, 1, &sym, 1);
+    }
+    XFree(map);
+    XSync(display, False);
+    settle();
 }
 
 static long now_ms()

@@ -51,6 +51,12 @@ bool become_sandbox_owner();
 // In-process: the delete event a window manager's close request becomes.
 void send_delete_event(GtkWidget *window);
 
+// In-process: gives the keys named (X keysyms) that the X server's keymap
+// lacks, such as the keypad's Tab and Space, keycodes of their own, so that
+// xdotool types them as it does every other key instead of changing the
+// keymap under each one.
+void map_keys(const std::vector<std::string> &keysyms);
+
 // Turns the main loop until cond holds or timeout_ms pass; returns cond().
 bool pump_until(bool (*cond)(), int timeout_ms = 5000);
 void pump_for(int ms);

@@ -81,11 +81,13 @@ TEST(Focus, TabThenReturnStartsTheGame)
     ChildResult r = run_in_child(
         [] {
             show_launcher();
+            map_keys({"KP_Tab"});
             focus_window();
             printf("before  %d %s\n", focused_button(), hotspot_states().c_str());
-            const char *steps[] = {"Tab",   "Right", "Down",      "Left", "shift+Tab",
-                                   "Up",    "Tab",   "shift+Tab", "Down", "Down",
-                                   "Right", "Down",  "Right",     "Tab"};
+            const char *steps[] = {"Tab",     "Right",    "Down",      "Left",   "shift+Tab",
+                                   "Up",      "Tab",      "shift+Tab", "Down",   "Down",
+                                   "Right",   "Down",     "Right",     "Tab",    "KP_Up",
+                                   "KP_Left", "KP_Right", "KP_Down",   "KP_Tab", "shift+KP_Tab"};
             for (const char *key : steps) {
                 keys({key});
                 printf("%-9s %d %s\n", key, focused_button(), hotspot_states().c_str());
@@ -114,6 +116,12 @@ TEST(Focus, TabThenReturnStartsTheGame)
                      "Down      8 0000000010\n"
                      "Right     8 0000000010\n"
                      "Tab       9 0000000001\n"
+                     "KP_Up     8 0000000010\n"
+                     "KP_Left   7 0000000100\n"
+                     "KP_Right  8 0000000010\n"
+                     "KP_Down   9 0000000001\n"
+                     "KP_Tab    0 1000000000\n"
+                     "shift+KP_Tab 9 0000000001\n"
                      "held      9 0000000002\n")
         << r.err;
     remove_tree(s.root);
@@ -195,19 +203,25 @@ TEST(Focus, ArrowsLeadToTheNearestButtonThatWay)
     remove_tree(s.root);
 }
 
-// Space on Setup opens the options dialog once, however long it is held:
-// the key's repeats are one press.
-TEST(Focus, SpaceOnSetupOpensTheDialogAndAHeldKeyActsOnce)
+// Return, Space and the keypad's on Setup open the options dialog; a key
+// held opens it once, however long it repeats.
+TEST(Focus, EachPressKeyOnSetupOpensTheDialogAndAHeldKeyActsOnce)
 {
     LauncherSandbox s = make_launcher_sandbox();
     write_recording_stub(s.bin + "/netscape", s.log);
     ChildResult r = run_in_child(
         [] {
             show_launcher();
+            map_keys({"KP_Space"});
             focus_window();
-            keys({"Tab", "Down", "space"});
-            printf("options shown %d\n", GTK_WIDGET_VISIBLE(_widget("options_dlg")) ? 1 : 0);
-            keys({"Escape"}); // the dialog has the focus, then the window again
+            keys({"Tab", "Down"});
+            for (const char *key : {"Return", "space", "KP_Enter", "KP_Space"}) {
+                keys({key});
+                bool shown = GTK_WIDGET_VISIBLE(_widget("options_dlg"));
+                printf("%s: options shown %d\n", key, shown ? 1 : 0);
+                if (shown)
+                    keys({"Escape"}); // the dialog has the focus, then the window again
+            }
             keys({"Up", "Right"}); // Readme
             gtk_key_snooper_install(count_return_presses, NULL);
             xdotool({"keydown", "Return"});
@@ -217,7 +231,10 @@ TEST(Focus, SpaceOnSetupOpensTheDialogAndAHeldKeyActsOnce)
             printf("repeated %d %s\n", key_presses_seen > 3, hotspot_states().c_str());
         },
         launcher_env(s));
-    EXPECT_EQ(r.out, "options shown 1\nrepeated 1 0001000000\n") << r.err;
+    EXPECT_EQ(r.out, "Return: options shown 1\nspace: options shown 1\n"
+                     "KP_Enter: options shown 1\nKP_Space: options shown 1\n"
+                     "repeated 1 0001000000\n")
+        << r.err;
     EXPECT_EQ(split_lines(wait_for_file(s.log)).size(), 1u) << read_file(s.log);
     remove_tree(s.root);
 }
