@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -284,6 +285,60 @@ void save_window_picture(GtkWidget *window, const std::string &name)
     mkdir(dir.c_str(), 0755);
     gdk_pixbuf_save(shot, (dir + "/" + name + ".png").c_str(), "png", NULL, NULL);
     g_object_unref(shot);
+}
+
+static bool x_error_seen;
+
+static int note_x_error(Display *, XErrorEvent *)
+{
+    x_error_seen = true;
+    return 0;
+}
+
+bool events_handled(const std::string &window_id, int timeout_ms)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XErrorHandler previous = XSetErrorHandler(note_x_error);
+    x_error_seen = false;
+    Window window = (Window)strtoul(window_id.c_str(), nullptr, 0),
+           root = DefaultRootWindow(display);
+    // GDK answers on the root window, to the clients that watch its children.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    static long pings;
+    XEvent ping = {};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = window;
+    ping.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = (long)XInternAtom(display, "_NET_WM_PING", False);
+    ping.xclient.data.l[1] = ++pings; // a time stamp, here our mark
+    ping.xclient.data.l[2] = (long)window;
+    XSendEvent(display, window, False, NoEventMask, &ping);
+    XSync(display, False);
+    bool answered = false;
+    long deadline = now_ms() + timeout_ms;
+    while (!answered && !x_error_seen && now_ms() < deadline) {
+        if (!XPending(display)) {
+            pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+            poll(&connection, 1, 10);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        answered = event.type == ClientMessage && event.xclient.window == root &&
+                   event.xclient.data.l[0] == ping.xclient.data.l[0] &&
+                   event.xclient.data.l[1] == pings && event.xclient.data.l[2] == (long)window;
+    }
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return answered;
+}
+
+bool repainted(const std::string &window_id)
+{
+    return events_handled(window_id) && events_handled(window_id);
 }
 
 void click_at(const std::string &window_id, int x, int y)

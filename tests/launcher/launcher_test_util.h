@@ -81,6 +81,15 @@ Geometry on_screen(GtkWidget *widget);
 bool lies_inside(const Geometry &inner, const Geometry &outer);
 // In-process: a window's picture saved as screenshots/<name>.png in the build tree.
 void save_window_picture(GtkWidget *window, const std::string &name);
+// A round trip to the program of a window through the X server: a
+// _NET_WM_PING sent to the window comes back once GDK has taken in every
+// event that reached the window before it, so that the handlers of the keys
+// and clicks typed so far have run. False when no answer comes within
+// timeout_ms, or the window is gone.
+bool events_handled(const std::string &window_id, int timeout_ms = 10000);
+// Two round trips: after the events, one more turn of the program's main
+// loop, in which GTK+ paints what they changed.
+bool repainted(const std::string &window_id);
 // A player's click at a position in a window: press, a moment, release.
 void click_at(const std::string &window_id, int x, int y);
 // The window-manager close request (WM_DELETE_WINDOW).

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <glade/glade.h>
 #include <gtk/gtk.h>
@@ -282,9 +283,13 @@ TEST(EndToEnd, TheLauncherStartsWhateverItsSettingsFileHolds)
             for (int i = 0; i < 500 && !visible_windows("^Tharnax Message$").empty(); i++)
                 pause_ms(10);
         } else {
-            pause_ms(300);
+            // The message shows before the launcher takes its first event.
+            EXPECT_TRUE(events_handled(window));
         }
-        EXPECT_TRUE(visible_windows("^Tharnax Message$").empty());
+        if (!visible_windows("^Tharnax Message$").empty()) {
+            ADD_FAILURE() << "a message is up";
+            kill(launcher.pid, SIGKILL); // it would keep Play from working
+        }
         click_at(window, kPlay.x, kPlay.y);
         ChildResult r = finish_program(launcher, 10);
         EXPECT_EQ(r.exit_code, 0) << r.err;
