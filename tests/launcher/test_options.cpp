@@ -356,9 +356,7 @@ TEST(Options, TextsThatAreNotUtf8KeepTheirBytes)
     std::string saved = read_file(s.settings);
     EXPECT_NE(saved.find("cdpath=/media/caf\351 \n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("gspyfilepath=/media/\xC3\xA9t\xC3\xA9 \n"), std::string::npos) << saved;
-    for (int waited = 0; waited < 5000 && read_file(s.log).empty(); waited += 10)
-        usleep(10 * 1000);
-    EXPECT_EQ(read_file(s.log), "<--nosound> <--cdrom> </media/caf\351> <--gspyfile> "
-                                "</media/\xC3\xA9t\xC3\xA9> <--rend_glide> \n");
+    EXPECT_EQ(wait_for_file(s.log), "<--nosound> <--cdrom> </media/caf\351> <--gspyfile> "
+                                    "</media/\xC3\xA9t\xC3\xA9> <--rend_glide> \n");
     remove_tree(s.root);
 }

@@ -208,7 +208,6 @@ TEST_F(Translations, DialogsAndPaintedButtonsSpeakTheLocalesLanguage)
                 if (!shot.empty())
                     save_screenshot(_widget("MainWindow")->window, shot + "-main");
                 run_action(1); // the options dialog
-                pump_for(300);
                 settle();
                 printf("options=%s|%s|%s|%s|%s|%s|%s|%s\n", title("options_dlg"),
                        button_label("opt_game"), button_label("opt_dedicated"),
