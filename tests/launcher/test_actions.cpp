@@ -93,40 +93,12 @@ std::vector<std::string> final_lines(const std::string &log)
     return split_lines(read_file(log));
 }
 
-// ---- the player ----
-
-enum Reply { YES, NO, CLOSE };
-std::vector<Reply> replies;
-size_t next_reply;
-
-gboolean play(gpointer)
-{
-    GtkWidget *question = _widget("yesno_dlg");
-    if (GTK_WIDGET_VISIBLE(_widget("ok_msgbox"))) {
-        printf("message: %s\n", gtk_label_get_text(GTK_LABEL(_widget("ok_msgbox_label"))));
-        gtk_button_clicked(GTK_BUTTON(_widget("ok_msgbox_button")));
-    } else if (GTK_WIDGET_VISIBLE(question)) {
-        static const char *const names[] = {"yes", "no", "close"};
-        Reply reply = next_reply < replies.size() ? replies[next_reply++] : NO;
-        printf("question: %s -> %s\n", gtk_label_get_text(GTK_LABEL(_widget("yesno_label"))),
-               names[reply]);
-        switch (reply) {
-        case YES: gtk_button_clicked(GTK_BUTTON(_widget("yesno_yes_button"))); break;
-        case NO: gtk_button_clicked(GTK_BUTTON(_widget("yesno_no_button"))); break;
-        case CLOSE: send_delete_event(question); break;
-        }
-    }
-    return TRUE;
-}
-
 // In the child: the launcher's start-up, the game located, the player at work.
 void start_with_player(const std::vector<Reply> &script = {})
 {
     start_launcher_in_child();
     determine_tharnax_path();
-    replies = script;
-    next_reply = 0;
-    g_timeout_add(20, play, nullptr);
+    answer_dialogs(script);
 }
 
 // Changes to the default settings, as the options dialog leaves them.

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
@@ -454,11 +453,6 @@ bool keyboard_shown()
     return shown_onscreen_keyboard() != nullptr;
 }
 
-const char *entry_text(const char *name)
-{
-    return gtk_entry_get_text(GTK_ENTRY(_widget(name)));
-}
-
 } // namespace
 
 // Back opens Setup; the controller alone turns on "CD-ROM path" and fills
@@ -562,8 +556,7 @@ GdkPixbuf *plain_corner;
 GdkPixbuf *grab_corner()
 {
     int h = backdrop()->allocation.height;
-    return gdk_pixbuf_get_from_drawable(NULL, backdrop()->window, gdk_colormap_get_system(), 0,
-                                        h * 7 / 8, 0, 0, 300, h / 8);
+    return grab(backdrop()->window, 0, h * 7 / 8, 300, h / 8);
 }
 
 int changed_in_corner()
@@ -583,12 +576,8 @@ void save_window(GdkWindow *window, const std::string &name, int rows = 0)
 {
     int w, h;
     gdk_drawable_get_size(window, &w, &h);
-    int top = rows > 0 && rows < h ? h - rows : 0;
-    GdkPixbuf *shot = gdk_pixbuf_get_from_drawable(NULL, window, gdk_colormap_get_system(), 0,
-                                                   top, 0, 0, w, h - top);
-    std::string dir = BINARY_DIR "/screenshots";
-    mkdir(dir.c_str(), 0755);
-    gdk_pixbuf_save(shot, (dir + "/" + name + ".png").c_str(), "png", NULL, NULL);
+    GdkPixbuf *shot = grab(window, 0, rows > 0 && rows < h ? h - rows : 0);
+    save_screenshot(shot, name);
     g_object_unref(shot);
 }
 

@@ -16,7 +16,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
@@ -43,21 +42,9 @@ WindowRect window_rect_of(int index)
     return table_to_window(h.x, h.y, h.width, h.height);
 }
 
-GdkPixbuf *grab(WindowRect r)
+GdkPixbuf *grab_at(WindowRect r)
 {
-    return gdk_pixbuf_get_from_drawable(NULL, backdrop()->window, gdk_colormap_get_system(), r.x,
-                                        r.y, 0, 0, r.width, r.height);
-}
-
-const guchar *pixel(GdkPixbuf *p, int x, int y)
-{
-    return gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) +
-           x * gdk_pixbuf_get_n_channels(p);
-}
-
-bool same_pixel(const guchar *a, const guchar *b)
-{
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    return grab(backdrop()->window, r.x, r.y, r.width, r.height);
 }
 
 int key_presses_seen; // Return key presses that reached the launcher
@@ -249,18 +236,14 @@ TEST(Focus, ThePointerTakesOverAndTheNextKeyBringsTheFocusBack)
             show_launcher();
             WindowRect play = window_rect_of(0);
             pointer_to(play.x + 10, play.y + 10);
-            GdkPixbuf *hovered = grab({0, 0, 560, 440});
+            GdkPixbuf *hovered = grab(backdrop()->window);
             focus_window();
             keys({"Tab", "Right"});
             printf("keys    %d %s\n", focused_button(), hotspot_states().c_str());
             pointer_to(play.x + 11, play.y + 10);
-            GdkPixbuf *after = grab({0, 0, 560, 440});
-            bool same = true;
-            for (int y = 0; y < 440; y++)
-                for (int x = 0; x < 560; x++)
-                    same = same && same_pixel(pixel(hovered, x, y), pixel(after, x, y));
+            GdkPixbuf *after = grab(backdrop()->window);
             printf("pointer %d %s window as before %d\n", focused_button(),
-                   hotspot_states().c_str(), same);
+                   hotspot_states().c_str(), same_pictures(hovered, after));
             keys({"Down"});
             printf("key     %d %s\n", focused_button(), hotspot_states().c_str());
         },
@@ -291,33 +274,28 @@ TEST(Focus, TheFocusMarkIsSharpAtEveryScale)
                 focus_window();
                 keys({"Tab", "Right"});
                 WindowRect at = window_rect_of(3);
-                GdkPixbuf *marked = grab(at);
-                GdkPixbuf *whole =
-                    grab({0, 0, backdrop()->allocation.width, backdrop()->allocation.height});
-                std::string dir = BINARY_DIR "/screenshots";
-                mkdir(dir.c_str(), 0755);
-                gdk_pixbuf_save(whole, (dir + "/focus-readme-" + c.scale + ".png").c_str(), "png",
-                                NULL, NULL);
+                GdkPixbuf *marked = grab_at(at);
+                save_screenshot(grab(backdrop()->window), std::string("focus-readme-") + c.scale);
                 // The same look without the mark: the pointer's.
                 pointer_to(at.x + at.width / 2, at.y + at.height / 2);
-                GdkPixbuf *plain = grab(at);
+                GdkPixbuf *plain = grab_at(at);
                 const guchar dark[3] = {0x10, 0x0c, 0x08}, light[3] = {0xff, 0xf4, 0xc8};
                 int stray = 0;
                 for (int y = 0; y < at.height; y++)
                     for (int x = 0; x < at.width; x++) {
-                        const guchar *p = pixel(marked, x, y);
-                        if (!same_pixel(p, pixel(plain, x, y)) && !same_pixel(p, dark) &&
+                        const guchar *p = pixel_at(marked, x, y);
+                        if (!same_pixel(p, pixel_at(plain, x, y)) && !same_pixel(p, dark) &&
                             !same_pixel(p, light))
                             stray++;
                     }
                 // Across the left edge, half-way down: unchanged, dark, light, dark, unchanged.
                 std::string profile;
                 for (int x = 0; x < c.inset + 2 * c.dark + c.light + 2; x++) {
-                    const guchar *p = pixel(marked, x, at.height / 2);
-                    profile += same_pixel(p, dark)                             ? 'd'
-                               : same_pixel(p, light)                          ? 'L'
-                               : same_pixel(p, pixel(plain, x, at.height / 2)) ? '.'
-                                                                               : '?';
+                    const guchar *p = pixel_at(marked, x, at.height / 2);
+                    profile += same_pixel(p, dark)                                ? 'd'
+                               : same_pixel(p, light)                             ? 'L'
+                               : same_pixel(p, pixel_at(plain, x, at.height / 2)) ? '.'
+                                                                                  : '?';
                 }
                 printf("stray %d profile %s\n", stray, profile.c_str());
             },

@@ -25,21 +25,12 @@
 namespace
 {
 
-gboolean read_messages(gpointer)
-{
-    if (GTK_WIDGET_VISIBLE(_widget("ok_msgbox"))) {
-        printf("message: %s\n", gtk_label_get_text(GTK_LABEL(_widget("ok_msgbox_label"))));
-        gtk_button_clicked(GTK_BUTTON(_widget("ok_msgbox_button")));
-    }
-    return TRUE;
-}
-
 // In the child: start-up as main() does it, up to the window and its notice.
 void start_with_window()
 {
     start_launcher_in_child();
     determine_tharnax_path();
-    g_timeout_add(20, read_messages, nullptr);
+    answer_dialogs();
     gtk_widget_show(_widget("MainWindow"));
     show_settings_notice();
 }
