@@ -1,5 +1,6 @@
 #include "test_util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -241,6 +242,19 @@ bool file_exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *entry = readdir(d))
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void write_file(const std::string &path, const std::string &content, int mode)
 {
     FILE *f = fopen(path.c_str(), "wb");
@@ -288,12 +302,9 @@ std::string make_locales(const std::string &dir, const std::vector<std::string> 
     // Compiled locales are the C library's own format: made anew for another.
     const std::string stamp = dir + "/.made-by-glibc", made_by = gnu_get_libc_version();
     if (read_file(stamp) != made_by) {
-        if (DIR *d = opendir(dir.c_str())) {
-            while (dirent *entry = readdir(d))
-                if (entry->d_name[0] != '.')
-                    remove_tree(dir + "/" + entry->d_name);
-            closedir(d);
-        }
+        for (const std::string &name : names_in(dir))
+            if (name[0] != '.')
+                remove_tree(dir + "/" + name);
         write_file(stamp, made_by);
     }
     std::string problems;

@@ -51,6 +51,8 @@ std::string read_file(const std::string &path);
 // What is left to read in an open stream.
 std::string read_stream(FILE *stream);
 bool file_exists(const std::string &path);
+// The names in a directory, but . and .., sorted.
+std::vector<std::string> names_in(const std::string &dir);
 // A file another process writes, once it has something in it (or after
 // timeout_ms): its content.
 std::string wait_for_file(const std::string &path, int timeout_ms = 10000);

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <signal.h>
@@ -41,19 +39,6 @@ class IniFiles : public ::testing::Test
         return file;
     }
 };
-
-std::vector<std::string> names_in(const std::string &directory)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(directory.c_str())) {
-        while (dirent *entry = readdir(d))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 int mode_of(const std::string &path)
 {
