@@ -306,6 +306,14 @@ std::vector<std::string> visible_windows(const std::string &name_regex)
     return split_lines(xdotool({"search", "--onlyvisible", "--name", name_regex}));
 }
 
+bool windows_gone(const std::string &name_regex, int timeout_ms)
+{
+    for (long deadline = now_ms() + timeout_ms;
+         !visible_windows(name_regex).empty() && now_ms() < deadline;)
+        pause_ms(10);
+    return visible_windows(name_regex).empty();
+}
+
 std::string wait_for_window(const std::string &name_regex, int timeout_s)
 {
     long deadline = now_ms() + timeout_s * 1000L;

@@ -103,6 +103,9 @@ std::string xdotool(const std::vector<std::string> &args, int timeout_s = 15);
 std::string wait_for_window(const std::string &name_regex, int timeout_s = 15);
 // The visible windows whose names match regex, now.
 std::vector<std::string> visible_windows(const std::string &name_regex);
+// Waits until no visible window's name matches regex; false when one still
+// does after timeout_ms.
+bool windows_gone(const std::string &name_regex, int timeout_ms = 5000);
 // Moves the pointer to a screen position and waits until it is there.
 void move_pointer(int x, int y);
 // A window's place on the screen and its size.

@@ -38,13 +38,6 @@ std::string shown(const std::string &name_regex)
     return ids.empty() ? "" : ids.front();
 }
 
-bool gone(const std::string &name_regex)
-{
-    for (int i = 0; i < 300 && !visible_windows(name_regex).empty(); i++)
-        pause_ms(10);
-    return visible_windows(name_regex).empty();
-}
-
 // A launcher and its sandbox, both gone with the session, whatever way
 // the test ends.
 struct Session {
@@ -173,7 +166,7 @@ TEST(Question, OpensOnNoEachTime)
     ASSERT_NE(question, "");
     keys_to(question, {"Tab"}); // to Yes
     close_window(question);
-    ASSERT_TRUE(gone("^Tharnax Question$"));
+    ASSERT_TRUE(windows_gone("^Tharnax Question$"));
 
     keys_to(s.window, {"Return"});
     for (int i = 0; i < 3; i++) {
@@ -197,14 +190,14 @@ TEST(Escape, ClosesEachDialogWithItsDefault)
     std::string options = shown("^Tharnax Options$");
     ASSERT_NE(options, "");
     keys_to(options, {"Right", "Escape"}); // "Run a dedicated server", then away
-    EXPECT_TRUE(gone("^Tharnax Options$"));
+    EXPECT_TRUE(windows_gone("^Tharnax Options$"));
     EXPECT_EQ(read_file(s.sandbox.settings), "");
 
     keys_to(s.window, {"Tab", "Tab", "Tab", "Tab", "Return"}); // Setup to Uninstall
     std::string question = shown("^Tharnax Question$");
     ASSERT_NE(question, "");
     keys_to(question, {"Tab", "Escape"}); // even with Yes focused
-    EXPECT_TRUE(gone("^Tharnax Question$"));
+    EXPECT_TRUE(windows_gone("^Tharnax Question$"));
     EXPECT_FALSE(file_exists(s.uninstall_log));
 
     // A game that ends at once brings the message.
@@ -213,7 +206,7 @@ TEST(Escape, ClosesEachDialogWithItsDefault)
     std::string message = wait_for_window("^Tharnax Message$");
     ASSERT_NE(message, "");
     keys_to(message, {"Escape"});
-    EXPECT_TRUE(gone("^Tharnax Message$"));
+    EXPECT_TRUE(windows_gone("^Tharnax Message$"));
     EXPECT_FALSE(visible_windows("^Tharnax$").empty()) << "Escape reached the main window";
     EXPECT_EQ(read_file(s.sandbox.log), "<--rend_glide> \n") << "the options were forgotten";
     ChildResult r = quit(s);
@@ -239,7 +232,7 @@ TEST(Modal, TheMainWindowWaitsForTheDialog)
     EXPECT_TRUE(visible_windows("^Tharnax Options$").empty());
     EXPECT_FALSE(file_exists(s.sandbox.log)) << "the game started under the question";
     keys_to(question, {"Return"});
-    EXPECT_TRUE(gone("^Tharnax Question$"));
+    EXPECT_TRUE(windows_gone("^Tharnax Question$"));
     EXPECT_FALSE(file_exists(s.uninstall_log));
     quit(s);
 }
@@ -281,7 +274,7 @@ TEST(OptionsDialog, ReturnInAFieldPressesOk)
         keys_to(options, {"ctrl+a"});
         xdotool({"type", c.typed});
         keys_to(options, {"Return"});
-        EXPECT_TRUE(gone("^Tharnax Options$"));
+        EXPECT_TRUE(windows_gone("^Tharnax Options$"));
         std::string saved = read_file(s.sandbox.settings);
         EXPECT_NE(saved.find(c.stored), std::string::npos) << saved;
         quit(s);
