@@ -289,13 +289,16 @@ void check_structure(IniFile *file)
     for (const auto &entry : first_of) {
         IniLine *line = entry.second;
         const char *name = line->section->name;
-        std::string key = ini_key_of(line), other_name = name ? name : "";
+        std::string key = ini_key_of(line), lower_key = key, other_name = name ? name : "";
         for (char &c : key)
             c = (char)toupper((unsigned char)c);
+        for (char &c : lower_key)
+            c = (char)tolower((unsigned char)c);
         for (char &c : other_name)
             c = (char)tolower((unsigned char)c);
         CHECK(vorn_getinistring(file, name, ini_key_of(line)) == line->key.value);
         CHECK(vorn_getinistring(file, other_name.c_str(), key.c_str()) == line->key.value);
+        CHECK(vorn_getinistring(file, name, lower_key.c_str()) == line->key.value);
         CHECK(vorn_getinistring(file, nullptr, key.c_str()) ==
               (file->no_sections ? line->key.value : nullptr));
         check_lookup(file, name, (key + "~").c_str());
@@ -386,7 +389,8 @@ void change(IniFile *file, const char *first_section, const char *first_key)
 {
     vorn_putinistring(file, first_section, "fuzz_key", "fuzz value");
     CHECK(vorn_inihaschanged(file) == 1);
-    CHECK(strcmp(vorn_getinistring(file, first_section, "FUZZ_KEY"), "fuzz value") == 0);
+    const char *stored = vorn_getinistring(file, first_section, "FUZZ_KEY");
+    CHECK(stored != nullptr && strcmp(stored, "fuzz value") == 0);
     if (first_key) {
         std::string key = first_key; // the line goes away with its texts
         vorn_putinistring(file, first_section, key.c_str(), "replaced");
@@ -481,6 +485,7 @@ void apply_change(IniFile *file, const uint8_t *&at, const uint8_t *end)
         if (done) {
             // no section name in normal mode matches nothing: the line is
             // found only as the last one of the new unnamed section
+            CHECK(section || file->no_sections || file->last_section->last_line);
             const char *found = section || file->no_sections
                                     ? vorn_getinistring(file, section, key.c_str())
                                     : file->last_section->last_line->key.value;

@@ -1,13 +1,17 @@
 #include "test_util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <gnu/libc-version.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -238,6 +242,19 @@ bool file_exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *entry = readdir(d))
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void write_file(const std::string &path, const std::string &content, int mode)
 {
     FILE *f = fopen(path.c_str(), "wb");
@@ -274,6 +291,37 @@ std::string wait_for_file(const std::string &path, int timeout_ms)
     for (int waited = 0; waited < timeout_ms && read_file(path).empty(); waited += 10)
         pause_ms(10);
     return read_file(path);
+}
+
+std::string make_locales(const std::string &dir, const std::vector<std::string> &names)
+{
+    mkdir(dir.c_str(), 0755);
+    int lock = open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0)
+        return "cannot lock " + dir + "/.lock: " + strerror(errno);
+    // Compiled locales are the C library's own format: made anew for another.
+    const std::string stamp = dir + "/.made-by-glibc", made_by = gnu_get_libc_version();
+    if (read_file(stamp) != made_by) {
+        for (const std::string &name : names_in(dir))
+            if (name[0] != '.')
+                remove_tree(dir + "/" + name);
+        write_file(stamp, made_by);
+    }
+    std::string problems;
+    for (const std::string &name : names) {
+        // A locale is there once its directory is; it is made under another name.
+        std::string made = dir + "/" + name + ".UTF-8", making = made + ".new";
+        if (file_exists(made))
+            continue;
+        remove_tree(making);
+        ChildResult r =
+            run_program({"/usr/bin/localedef", "-i", name, "-f", "UTF-8", making}, {}, "", 120);
+        if (r.exit_code != 0 || rename(making.c_str(), made.c_str()) != 0)
+            problems += "localedef cannot make " + name + ".UTF-8 (the locales package holds " +
+                        "its source): " + r.err;
+    }
+    close(lock);
+    return problems;
 }
 
 void pause_ms(int ms)

@@ -20,6 +20,10 @@ struct ChildResult {
 // removes it.
 using EnvChanges = std::vector<std::string>;
 
+// The exit status of a test program whose tests passed but for some that
+// were skipped (tests/common/test_main.cpp); CTest reports it as skipped.
+enum { SKIPPED_STATUS = 77 };
+
 // Runs a program (argv[0] is its path or a name looked up in PATH after the
 // environment changes) and waits for it, at most timeout_s seconds.
 ChildResult run_program(const std::vector<std::string> &argv, const EnvChanges &env = {},
@@ -47,6 +51,8 @@ std::string read_file(const std::string &path);
 // What is left to read in an open stream.
 std::string read_stream(FILE *stream);
 bool file_exists(const std::string &path);
+// The names in a directory, but . and .., sorted.
+std::vector<std::string> names_in(const std::string &dir);
 // A file another process writes, once it has something in it (or after
 // timeout_ms): its content.
 std::string wait_for_file(const std::string &path, int timeout_ms = 10000);
@@ -61,6 +67,13 @@ std::string ini_section_text(const std::string &name,
 // exits with exit_code. Extra shell lines run before the exit.
 void write_recording_stub(const std::string &path, const std::string &log_path, int exit_code = 0,
                           const std::string &extra = "");
+
+// The locales named ("de_DE", ...) in UTF-8 in dir, for LOCPATH=dir: those
+// not there yet are made with localedef, from the sources in Debian's locales
+// package, one test program at a time. Returns what went wrong, or "" when
+// every one is there. localedef takes seconds, so the tests share one dir
+// in the build tree.
+std::string make_locales(const std::string &dir, const std::vector<std::string> &names);
 
 // Sleeps ms milliseconds.
 void pause_ms(int ms);

@@ -4,16 +4,17 @@
 # as a player uses it, its translations and the dialogs' manners. Window tests
 # run on a private X server; unless said otherwise its screen is 1024x768x24.
 
-# Test helpers; they bring the whole launcher and library archives with them.
+# Test helpers; they bring the whole launcher and library archives with them,
+# and speak to the X server themselves.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_library(launcher_test_common STATIC launcher/launcher_test_util.cpp)
 target_link_libraries(launcher_test_common PUBLIC test_common
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,launcher_lib>")
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,launcher_lib>" PkgConfig::X11)
 target_include_directories(launcher_test_common PUBLIC launcher)
 target_compile_definitions(launcher_test_common PRIVATE SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BINARY_DIR="${PROJECT_BINARY_DIR}"
     X_DELETE_WINDOW="$<TARGET_FILE:x_delete_window>")
 
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_executable(x_delete_window launcher/x_delete_window.c)
 target_link_libraries(x_delete_window PRIVATE PkgConfig::X11)
 

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <gdk/gdkx.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -107,6 +110,94 @@ std::string hotspot_states()
     return text;
 }
 
+const char *entry_text(const char *name)
+{
+    return gtk_entry_get_text(GTK_ENTRY(_widget(name)));
+}
+
+static std::vector<Reply> replies_left;
+
+static gboolean answer_shown_dialog(gpointer)
+{
+    GtkWidget *question = _widget("yesno_dlg");
+    if (GTK_WIDGET_VISIBLE(_widget("ok_msgbox"))) {
+        printf("message: %s\n", gtk_label_get_text(GTK_LABEL(_widget("ok_msgbox_label"))));
+        gtk_button_clicked(GTK_BUTTON(_widget("ok_msgbox_button")));
+    } else if (GTK_WIDGET_VISIBLE(question)) {
+        static const char *const names[] = {"yes", "no", "close"};
+        Reply reply = NO;
+        if (!replies_left.empty()) {
+            reply = replies_left.front();
+            replies_left.erase(replies_left.begin());
+        }
+        printf("question: %s -> %s\n", gtk_label_get_text(GTK_LABEL(_widget("yesno_label"))),
+               names[reply]);
+        switch (reply) {
+        case YES: gtk_button_clicked(GTK_BUTTON(_widget("yesno_yes_button"))); break;
+        case NO: gtk_button_clicked(GTK_BUTTON(_widget("yesno_no_button"))); break;
+        case CLOSE: send_delete_event(question); break;
+        }
+    }
+    fflush(stdout); // what was seen, also when the launcher ends abruptly
+    return TRUE;
+}
+
+void answer_dialogs(const std::vector<Reply> &replies)
+{
+    static bool playing;
+    replies_left = replies;
+    if (!playing)
+        g_timeout_add(20, answer_shown_dialog, nullptr);
+    playing = true;
+}
+
+GdkPixbuf *grab(GdkWindow *window, int x, int y, int width, int height)
+{
+    int window_width, window_height;
+    gdk_drawable_get_size(window, &window_width, &window_height);
+    return gdk_pixbuf_get_from_drawable(NULL, window, gdk_colormap_get_system(), x, y, 0, 0,
+                                        width > 0 ? width : window_width - x,
+                                        height > 0 ? height : window_height - y);
+}
+
+bool same_pictures(GdkPixbuf *a, GdkPixbuf *b)
+{
+    int width = gdk_pixbuf_get_width(a), height = gdk_pixbuf_get_height(a);
+    if (width != gdk_pixbuf_get_width(b) || height != gdk_pixbuf_get_height(b))
+        return false;
+    int a_step = gdk_pixbuf_get_n_channels(a), b_step = gdk_pixbuf_get_n_channels(b);
+    for (int y = 0; y < height; y++) {
+        const guchar *p = pixel_at(a, 0, y), *q = pixel_at(b, 0, y);
+        for (int x = 0; x < width; x++, p += a_step, q += b_step)
+            if (!same_pixel(p, q))
+                return false;
+    }
+    return true;
+}
+
+bool shows_picture(GdkWindow *window, int x, int y, const std::string &path)
+{
+    GdkPixbuf *picture = gdk_pixbuf_new_from_file(path.c_str(), NULL);
+    if (!picture)
+        return false;
+    GdkPixbuf *shown =
+        grab(window, x, y, gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture));
+    bool same = shown && same_pictures(picture, shown);
+    g_object_unref(picture);
+    if (shown)
+        g_object_unref(shown);
+    return same;
+}
+
+void save_screenshot(GdkPixbuf *picture, const std::string &name)
+{
+    std::string dir = BINARY_DIR "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    // The least compression: the default one takes most of a window test's time.
+    gdk_pixbuf_save(picture, (dir + "/" + name + ".png").c_str(), "png", NULL, "compression", "1",
+                    NULL);
+}
+
 static int give_to_nobody(const char *path, const struct stat *, int, struct FTW *)
 {
     struct passwd *nobody = getpwnam("nobody");
@@ -137,6 +228,37 @@ void send_delete_event(GtkWidget *window)
     event->any.send_event = TRUE;
     gtk_main_do_event(event);
     gdk_event_free(event);
+}
+
+void map_keys(const std::vector<std::string> &keysyms)
+{
+    Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    int first, last, per_code;
+    XDisplayKeycodes(display, &first, &last);
+    KeySym *map = XGetKeyboardMapping(display, first, last - first + 1, &per_code);
+    int code = first;
+    for (const std::string &name : keysyms) {
+        KeySym sym = XStringToKeysym(name.c_str());
+        if (XKeysymToKeycode(display, sym) != 0)
+            continue;
+        // The next keycode without a symbol.
+        auto unused = [&](int c) {
+            for (int i = 0; i < per_code; i++)
+                if (map[(c - first) * per_code + i] != NoSymbol)
+                    return false;
+            return true;
+        };
+        while (code <= last && !unused(code))
+            code++;
+        if (code > last) {
+            ADD_FAILURE() << "no keycode is free for " << name;
+            break;
+        }
+        XChangeKeyboardMapping(display, code++, 1, &sym, 1);
+    }
+    XFree(map);
+    XSync(display, False);
+    settle();
 }
 
 static long now_ms()
@@ -182,6 +304,14 @@ std::string xdotool(const std::vector<std::string> &args, int timeout_s)
 std::vector<std::string> visible_windows(const std::string &name_regex)
 {
     return split_lines(xdotool({"search", "--onlyvisible", "--name", name_regex}));
+}
+
+bool windows_gone(const std::string &name_regex, int timeout_ms)
+{
+    for (long deadline = now_ms() + timeout_ms;
+         !visible_windows(name_regex).empty() && now_ms() < deadline;)
+        pause_ms(10);
+    return visible_windows(name_regex).empty();
 }
 
 std::string wait_for_window(const std::string &name_regex, int timeout_s)
@@ -243,15 +373,79 @@ bool lies_inside(const Geometry &inner, const Geometry &outer)
 
 void save_window_picture(GtkWidget *window, const std::string &name)
 {
-    int width, height;
-    gdk_drawable_get_size(window->window, &width, &height);
-    GdkPixbuf *shot = gdk_pixbuf_get_from_drawable(NULL, window->window,
-                                                   gdk_colormap_get_system(), 0, 0, 0, 0, width,
-                                                   height);
-    std::string dir = BINARY_DIR "/screenshots";
-    mkdir(dir.c_str(), 0755);
-    gdk_pixbuf_save(shot, (dir + "/" + name + ".png").c_str(), "png", NULL, NULL);
+    GdkPixbuf *shot = grab(window->window);
+    save_screenshot(shot, name);
     g_object_unref(shot);
+}
+
+Geometry changed_between(GdkPixbuf *a, GdkPixbuf *b)
+{
+    int width = gdk_pixbuf_get_width(a), height = gdk_pixbuf_get_height(a);
+    int a_step = gdk_pixbuf_get_n_channels(a), b_step = gdk_pixbuf_get_n_channels(b);
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; y++) {
+        const guchar *p = pixel_at(a, 0, y), *q = pixel_at(b, 0, y);
+        for (int x = 0; x < width; x++, p += a_step, q += b_step)
+            if (!same_pixel(p, q)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    }
+    return right < 0 ? Geometry{} : Geometry{left, top, right - left + 1, bottom - top + 1};
+}
+
+static bool x_error_seen;
+
+static int note_x_error(Display *, XErrorEvent *)
+{
+    x_error_seen = true;
+    return 0;
+}
+
+bool events_handled(const std::string &window_id, int timeout_ms)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XErrorHandler previous = XSetErrorHandler(note_x_error);
+    x_error_seen = false;
+    Window window = (Window)strtoul(window_id.c_str(), nullptr, 0),
+           root = DefaultRootWindow(display);
+    // GDK answers on the root window, to the clients that watch its children.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    static long pings;
+    XEvent ping = {};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = window;
+    ping.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = (long)XInternAtom(display, "_NET_WM_PING", False);
+    ping.xclient.data.l[1] = ++pings; // a time stamp, here our mark
+    ping.xclient.data.l[2] = (long)window;
+    XSendEvent(display, window, False, NoEventMask, &ping);
+    XSync(display, False);
+    bool answered = false;
+    long deadline = now_ms() + timeout_ms;
+    while (!answered && !x_error_seen && now_ms() < deadline) {
+        if (!XPending(display)) {
+            pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+            poll(&connection, 1, 10);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        answered = event.type == ClientMessage && event.xclient.window == root &&
+                   event.xclient.data.l[0] == ping.xclient.data.l[0] &&
+                   event.xclient.data.l[1] == pings && event.xclient.data.l[2] == (long)window;
+    }
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return answered;
+}
+
+bool repainted(const std::string &window_id)
+{
+    return events_handled(window_id) && events_handled(window_id);
 }
 
 void click_at(const std::string &window_id, int x, int y)

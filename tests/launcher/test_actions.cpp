@@ -24,8 +24,10 @@
 #include <cstring>
 #include <csignal>
 #include <cerrno>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -70,38 +72,25 @@ std::vector<std::string> wait_for_lines(const std::string &log, size_t count)
     return split_lines(read_file(log));
 }
 
-// The same, then a moment more, so that a line too many shows as well.
-std::vector<std::string> settled_lines(const std::string &log, size_t count)
+// The test program takes in the processes the launcher leaves behind (the
+// browser runs in the background, a game in a session of its own).
+const bool takes_in_orphans = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+
+// A log's lines once every process the launcher started has ended, so that
+// a line too many shows as well: they are the test program's children once
+// the launcher's child has gone.
+std::vector<std::string> final_lines(const std::string &log)
 {
-    wait_for_lines(log, count);
-    usleep(150 * 1000);
-    return split_lines(read_file(log));
-}
-
-// ---- the player ----
-
-enum Reply { YES, NO, CLOSE };
-std::vector<Reply> replies;
-size_t next_reply;
-
-gboolean play(gpointer)
-{
-    GtkWidget *question = _widget("yesno_dlg");
-    if (GTK_WIDGET_VISIBLE(_widget("ok_msgbox"))) {
-        printf("message: %s\n", gtk_label_get_text(GTK_LABEL(_widget("ok_msgbox_label"))));
-        gtk_button_clicked(GTK_BUTTON(_widget("ok_msgbox_button")));
-    } else if (GTK_WIDGET_VISIBLE(question)) {
-        static const char *const names[] = {"yes", "no", "close"};
-        Reply reply = next_reply < replies.size() ? replies[next_reply++] : NO;
-        printf("question: %s -> %s\n", gtk_label_get_text(GTK_LABEL(_widget("yesno_label"))),
-               names[reply]);
-        switch (reply) {
-        case YES: gtk_button_clicked(GTK_BUTTON(_widget("yesno_yes_button"))); break;
-        case NO: gtk_button_clicked(GTK_BUTTON(_widget("yesno_no_button"))); break;
-        case CLOSE: send_delete_event(question); break;
-        }
+    EXPECT_TRUE(takes_in_orphans);
+    for (int waited = 0; waited < 10000; waited += 10) {
+        pid_t ended = waitpid(-1, nullptr, WNOHANG);
+        if (ended < 0 && errno == ECHILD)
+            return split_lines(read_file(log));
+        if (ended == 0)
+            usleep(10 * 1000);
     }
-    return TRUE;
+    ADD_FAILURE() << "what the launcher started is still running";
+    return split_lines(read_file(log));
 }
 
 // In the child: the launcher's start-up, the game located, the player at work.
@@ -109,9 +98,7 @@ void start_with_player(const std::vector<Reply> &script = {})
 {
     start_launcher_in_child();
     determine_tharnax_path();
-    replies = script;
-    next_reply = 0;
-    g_timeout_add(20, play, nullptr);
+    answer_dialogs(script);
 }
 
 // Changes to the default settings, as the options dialog leaves them.
@@ -195,7 +182,7 @@ TEST(WebPages, EachButtonOpensItsAddressInNetscape)
           std::string(THARNAX_DEVELOPER_SITE "/"), std::string(THARNAX_MAKER_SITE "/"),
           std::string(THARNAX_GAME_SERVICE_SITE "/")})
         expected.push_back(netscape_remote_line(url));
-    EXPECT_EQ(settled_lines(log, expected.size()), expected);
+    EXPECT_EQ(final_lines(log), expected);
     remove_tree(s.root);
 }
 
@@ -237,7 +224,7 @@ TEST(GameDirectory, ReadmeAndUninstallGetThePathAsOneWord)
                          "returned\n")
             << r.err;
         std::string readme = "file://" + real_dir(dir) + "/README";
-        EXPECT_EQ(settled_lines(log, 2),
+        EXPECT_EQ(final_lines(log),
                   (std::vector<std::string>{netscape_remote_line(readme), "<" + readme + "> "}));
         EXPECT_EQ(split_lines(read_file(uninstall_log)),
                   std::vector<std::string>{real_dir(dir) + "/uninstall"});
@@ -263,7 +250,7 @@ TEST(WebPages, FallbacksWhenNetscapeIsMissing)
                          "xdg-open\n"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(settled_lines(log, 2),
+    EXPECT_EQ(final_lines(log),
               (std::vector<std::string>{"<" THARNAX_MAKER_FAQ_SERVER
                                         "/faq.php3?view=index&product=Tharnax> ",
                                         "<file://" + real_dir(s.bin) + "/README> "}));
@@ -285,7 +272,7 @@ TEST(WebPages, FallbacksWhenNetscapeIsMissing)
     EXPECT_NE(r.err.find("tharnaxlaunch: neither netscape nor xdg-open found in PATH\n"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(settled_lines(log, 0), std::vector<std::string>{});
+    EXPECT_EQ(final_lines(log), std::vector<std::string>{});
     remove_tree(s.root);
 }
 
@@ -345,7 +332,7 @@ TEST(Game, StartsInTheBackgroundAndTheLauncherEnds)
         std::string line = c.runner == "tharnax"
                                ? c.args
                                : "<-T> <Tharnax Dedicated Server> <-e> <" + game + "> " + c.args;
-        EXPECT_EQ(settled_lines(log, 1), std::vector<std::string>{line});
+        EXPECT_EQ(final_lines(log), std::vector<std::string>{line});
         if (c.runner != "tharnax") {
             EXPECT_EQ(read_file(s.log), "") << "the stub terminal must not start the game";
         }
@@ -394,7 +381,7 @@ TEST(Game, FailuresKeepTheLauncherOpenAndRunNothing)
         char err[PATH_MAX + 200];
         snprintf(err, sizeof err, c.err, (real_dir(s.bin) + "/tharnax").c_str());
         EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
-        EXPECT_EQ(settled_lines(s.log, 0), std::vector<std::string>{});
+        EXPECT_EQ(final_lines(s.log), std::vector<std::string>{});
         remove_tree(s.root);
     }
 }

@@ -2,7 +2,7 @@
 // pointer and key events (xdotool): the buttons' looks and clicks, the light
 // and the animation, repainting, Escape, the window at scales 1, 1.5 and 2,
 // every look right after the first paint, a missing picture; and
-// screenshots of every look.
+// screenshots of every look (a button's in its rectangle).
 #include "window/backdrop.h"
 #include "app/startup.h"
 #include "look/dialogs.h"
@@ -32,15 +32,9 @@ int options_shown()
     return GTK_WIDGET_VISIBLE(_widget("options_dlg")) ? 1 : 0;
 }
 
-GdkPixbuf *grab(int x, int y, int width, int height)
-{
-    return gdk_pixbuf_get_from_drawable(NULL, backdrop()->window, gdk_colormap_get_system(), x, y,
-                                        0, 0, width, height);
-}
-
 GdkPixbuf *grab_window()
 {
-    return grab(0, 0, backdrop()->allocation.width, backdrop()->allocation.height);
+    return grab(backdrop()->window);
 }
 
 GdkPixbuf *picture(const std::string &name)
@@ -48,62 +42,16 @@ GdkPixbuf *picture(const std::string &name)
     return gdk_pixbuf_new_from_file((SOURCE_DIR "/data/pixmaps/" + name).c_str(), NULL);
 }
 
-bool same_pixels(GdkPixbuf *a, GdkPixbuf *b)
+// Whether two pictures of the window differ, and only inside a rectangle.
+bool changed_only_inside(GdkPixbuf *a, GdkPixbuf *b, const WindowRect &r)
 {
-    int w = gdk_pixbuf_get_width(a), h = gdk_pixbuf_get_height(a);
-    if (w != gdk_pixbuf_get_width(b) || h != gdk_pixbuf_get_height(b))
-        return false;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            const guchar *p = gdk_pixbuf_get_pixels(a) + y * gdk_pixbuf_get_rowstride(a) +
-                              x * gdk_pixbuf_get_n_channels(a);
-            const guchar *q = gdk_pixbuf_get_pixels(b) + y * gdk_pixbuf_get_rowstride(b) +
-                              x * gdk_pixbuf_get_n_channels(b);
-            if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2])
-                return false;
-        }
-    return true;
-}
-
-// The box around every pixel in which two grabs of the window differ, as
-// "x0,y0-x1,y1", or "none".
-std::string difference_box(GdkPixbuf *a, GdkPixbuf *b)
-{
-    int w = gdk_pixbuf_get_width(a), h = gdk_pixbuf_get_height(a);
-    int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            const guchar *p = gdk_pixbuf_get_pixels(a) + y * gdk_pixbuf_get_rowstride(a) + x * 3;
-            const guchar *q = gdk_pixbuf_get_pixels(b) + y * gdk_pixbuf_get_rowstride(b) + x * 3;
-            if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
-                x0 = std::min(x0, x), y0 = std::min(y0, y);
-                x1 = std::max(x1, x), y1 = std::max(y1, y);
-            }
-        }
-    if (x1 < 0)
-        return "none";
-    return std::to_string(x0) + "," + std::to_string(y0) + "-" + std::to_string(x1) + "," +
-           std::to_string(y1);
-}
-
-bool inside_box(const std::string &box, const WindowRect &r)
-{
-    int x0, y0, x1, y1;
-    if (sscanf(box.c_str(), "%d,%d-%d,%d", &x0, &y0, &x1, &y1) != 4)
-        return false;
-    return x0 >= r.x && y0 >= r.y && x1 < r.x + r.width && y1 < r.y + r.height;
+    Geometry changed = changed_between(a, b);
+    return changed.width > 0 && lies_inside(changed, {r.x, r.y, r.width, r.height});
 }
 
 WindowRect backdrop_widget_size()
 {
     return {0, 0, backdrop()->allocation.width, backdrop()->allocation.height};
-}
-
-void save(GdkPixbuf *shot, const std::string &name)
-{
-    std::string dir = BINARY_DIR "/screenshots";
-    mkdir(dir.c_str(), 0755);
-    gdk_pixbuf_save(shot, (dir + "/" + name + ".png").c_str(), "png", NULL, NULL);
 }
 
 const char *const kBases[BUTTON_COUNT] = {"play",      "setup",  "updates", "readme", "faq",
@@ -150,15 +98,10 @@ void show_first_paint_only()
     }
 }
 
-// Whether the window shows the picture file of the 1x set in a rectangle.
+// Whether the window shows the picture file of the 1x set at a rectangle.
 bool shows_file(const WindowRect &at, const std::string &file)
 {
-    GdkPixbuf *shown = grab(at.x, at.y, at.width, at.height);
-    GdkPixbuf *expected = picture(file);
-    bool same = same_pixels(shown, expected);
-    g_object_unref(shown);
-    g_object_unref(expected);
-    return same;
+    return shows_picture(backdrop()->window, at.x, at.y, SOURCE_DIR "/data/pixmaps/" + file);
 }
 
 } // namespace
@@ -278,12 +221,12 @@ TEST(Backdrop, LightAndAnimationTicks)
             for (int tick = 1; tick <= 50; tick++) {
                 animate_backdrop(nullptr);
                 settle();
-                GdkPixbuf *light = grab(560 - 160, 0, 160, 45);
-                lights += same_pixels(light, on) ? '+' : same_pixels(light, off) ? '-' : '?';
+                GdkPixbuf *light = grab(backdrop()->window, 560 - 160, 0, 160, 45);
+                lights += same_pictures(light, on) ? '+' : same_pictures(light, off) ? '-' : '?';
                 g_object_unref(light);
-                GdkPixbuf *anim = grab(246, 148, 64, 64);
+                GdkPixbuf *anim = grab(backdrop()->window, 246, 148, 64, 64);
                 for (int i = 0; i < ANIM_FRAME_COUNT; i++)
-                    if (same_pixels(anim, frames[i]))
+                    if (same_pictures(anim, frames[i]))
                         frame_order += (char)('0' + i);
                 g_object_unref(anim);
             }
@@ -311,7 +254,7 @@ TEST(Backdrop, EveryPictureChangesOnlyItsPlaceAndCoveringRepaints)
                 pointer_to(5, 5); // on none of the buttons
                 GdkPixbuf *normal = grab_window();
                 std::string suffix = std::string(scale) == "1" ? "" : std::string("-") + scale;
-                save(normal, "window" + suffix);
+                save_screenshot(normal, "window" + suffix);
                 for (int i = 0; i < BUTTON_COUNT; i++) {
                     const Hotspot &h = hotspot_table[i];
                     WindowRect at = table_to_window(h.x, h.y, h.width, h.height);
@@ -321,11 +264,16 @@ TEST(Backdrop, EveryPictureChangesOnlyItsPlaceAndCoveringRepaints)
                     GdkPixbuf *pressed = grab_window();
                     pointer_to(5, 5); // leave before letting go: no action
                     button("mouseup", 1);
-                    save(over, std::string("hover-") + kBases[i] + suffix);
-                    save(pressed, std::string("pressed-") + kBases[i] + suffix);
-                    printf("%s %d %d %d\n", kBases[i], inside_box(difference_box(normal, over), at),
-                           inside_box(difference_box(normal, pressed), at),
-                           inside_box(difference_box(over, pressed), at));
+                    // Each look where it is: the whole window would take most of the time.
+                    for (auto [look, shot] : {std::pair("hover-", over), {"pressed-", pressed}}) {
+                        GdkPixbuf *button_only =
+                            gdk_pixbuf_new_subpixbuf(shot, at.x, at.y, at.width, at.height);
+                        save_screenshot(button_only, look + std::string(kBases[i]) + suffix);
+                        g_object_unref(button_only);
+                    }
+                    printf("%s %d %d %d\n", kBases[i], changed_only_inside(normal, over, at),
+                           changed_only_inside(normal, pressed, at),
+                           changed_only_inside(over, pressed, at));
                     g_object_unref(over);
                     g_object_unref(pressed);
                 }
@@ -334,15 +282,15 @@ TEST(Backdrop, EveryPictureChangesOnlyItsPlaceAndCoveringRepaints)
                 animate_backdrop(nullptr);
                 settle();
                 GdkPixbuf *frame = grab_window();
-                printf("frame %d\n", inside_box(difference_box(normal, frame),
-                                                table_to_window(246, 148, 64, 64)));
+                printf("frame %d\n",
+                       changed_only_inside(normal, frame, table_to_window(246, 148, 64, 64)));
                 anim_frame = 0;
                 light_counter = 20;
                 animate_backdrop(nullptr);
                 settle();
                 GdkPixbuf *light = grab_window();
                 printf("light %d\n",
-                       inside_box(difference_box(normal, light), table_to_window(400, 0, 160, 45)));
+                       changed_only_inside(normal, light, table_to_window(400, 0, 160, 45)));
                 // Covering the window and uncovering it repaints what was there,
                 // the latest light and frame included.
                 animate_backdrop(nullptr);
@@ -364,8 +312,8 @@ TEST(Backdrop, EveryPictureChangesOnlyItsPlaceAndCoveringRepaints)
                 gtk_widget_destroy(cover);
                 settle();
                 GdkPixbuf *after = grab_window();
-                printf("covered differs=%d repainted=%d\n", !same_pixels(before, covered),
-                       same_pixels(before, after));
+                printf("covered differs=%d repainted=%d\n", !same_pictures(before, covered),
+                       same_pictures(before, after));
             },
             with_scale(launcher_env(s), scale), 120);
         std::string expected;
@@ -393,12 +341,12 @@ TEST(Backdrop, AtEachScaleTheWindowShowsTheBackdropPixelForPixel)
                 show_launcher();
                 pointer_to(5, 5);
                 GdkPixbuf *shown = grab_window();
-                save(shown, std::string("scale-") + c.scale);
-                GdkPixbuf *backdrop = picture(std::string(c.set) + "backdrop.xpm");
+                save_screenshot(shown, std::string("scale-") + c.scale);
+                GdkPixbuf *painted = picture(std::string(c.set) + "backdrop.xpm");
                 GdkPixbuf *expected =
-                    gdk_pixbuf_scale_simple(backdrop, c.width, c.height, GDK_INTERP_BILINEAR);
+                    gdk_pixbuf_scale_simple(painted, c.width, c.height, GDK_INTERP_BILINEAR);
                 printf("size=%dx%d backdrop=%d\n", backdrop_widget_size().width,
-                       backdrop_widget_size().height, same_pixels(shown, expected));
+                       backdrop_widget_size().height, same_pictures(shown, expected));
                 if (std::string(c.scale) == "1.5")
                     return;
                 // Every look, pixel for pixel, where its button is.
@@ -407,17 +355,18 @@ TEST(Backdrop, AtEachScaleTheWindowShowsTheBackdropPixelForPixel)
                     const Hotspot &h = hotspot_table[i];
                     WindowRect at = table_to_window(h.x, h.y, h.width, h.height);
                     pointer_to(at.x + at.width / 2, at.y + at.height / 2);
-                    GdkPixbuf *over = grab(at.x, at.y, at.width, at.height);
+                    GdkPixbuf *over = grab(backdrop()->window, at.x, at.y, at.width, at.height);
                     button("mousedown", 1);
-                    GdkPixbuf *pressed = grab(at.x, at.y, at.width, at.height);
+                    GdkPixbuf *pressed = grab(backdrop()->window, at.x, at.y, at.width, at.height);
                     pointer_to(5, 5);
                     button("mouseup", 1);
-                    looks += same_pixels(over, picture(c.set + std::string(kBases[i]) + "m.xpm"))
+                    looks += same_pictures(over, picture(c.set + std::string(kBases[i]) + "m.xpm"))
                                  ? '+'
                                  : '-';
-                    looks += same_pixels(pressed, picture(c.set + std::string(kBases[i]) + "d.xpm"))
-                                 ? '+'
-                                 : '-';
+                    looks +=
+                        same_pictures(pressed, picture(c.set + std::string(kBases[i]) + "d.xpm"))
+                            ? '+'
+                            : '-';
                 }
                 printf("looks %s\n", looks.c_str());
             },
@@ -524,7 +473,7 @@ TEST(Backdrop, EveryLookShowsRightAfterTheFirstPaint)
                 auto shoot = [&what] {
                     std::string name = "first-paint-" + what;
                     std::replace(name.begin(), name.end(), ' ', '-');
-                    save(grab_window(), name);
+                    save_screenshot(grab_window(), name);
                 };
                 if (what == "pointed at") {
                     gint ox, oy;
@@ -549,20 +498,18 @@ TEST(Backdrop, EveryLookShowsRightAfterTheFirstPaint)
                     xdotool({"key", "Tab"});
                     dispatch_x_events();
                     // Play's pointed-at look but for the mark's two colours.
-                    GdkPixbuf *shown = grab(play.x, play.y, play.width, play.height);
+                    GdkPixbuf *shown =
+                        grab(backdrop()->window, play.x, play.y, play.width, play.height);
                     GdkPixbuf *look = picture("playm.xpm");
                     int other = 0, mark = 0;
                     for (int y = 0; y < play.height; y++)
                         for (int x = 0; x < play.width; x++) {
-                            const guchar *p = gdk_pixbuf_get_pixels(shown) +
-                                              y * gdk_pixbuf_get_rowstride(shown) + x * 3;
-                            const guchar *q = gdk_pixbuf_get_pixels(look) +
-                                              y * gdk_pixbuf_get_rowstride(look) + x * 3;
+                            const guchar *p = pixel_at(shown, x, y);
                             bool dark = p[0] == 0x10 && p[1] == 0x0c && p[2] == 0x08;
                             bool light = p[0] == 0xff && p[1] == 0xf4 && p[2] == 0xc8;
                             if (dark || light)
                                 mark++;
-                            else if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2])
+                            else if (!same_pixel(p, pixel_at(look, x, y)))
                                 other++;
                         }
                     printf("focused %d mark %d\n", other == 0, mark > 0);

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
@@ -196,7 +195,7 @@ TEST(Controller, DrivesTheButtonsAndTheOptionsDialog)
             tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
             tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
             tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-            pump_for(200);
+            settle();
             printf("right, right, left: port %g\n", gtk_spin_button_get_value(GTK_SPIN_BUTTON(_widget("opt_rocknride_port"))));
             for (int i = 0; i < 5; i++)
                 printf("down: %s\n", options_focus_after(SDL_CONTROLLER_BUTTON_DPAD_DOWN).c_str());
@@ -219,10 +218,10 @@ TEST(Controller, DrivesTheButtonsAndTheOptionsDialog)
             std::string settings = read_file(std::string(vorn_getprefpath()) + "/.tharnaxlaunch");
             printf("B: options %d, nosound=y saved %d\n", shown("options_dlg"),
                    settings.find("nosound=y") != std::string::npos);
-            // B in the main window does nothing.
+            // B in the main window does nothing: once read, it has run.
             tap(SDL_CONTROLLER_BUTTON_B);
-            pump_for(300);
-            printf("B: main window %d\n", shown("MainWindow"));
+            settle();
+            printf("B: main window %d options %d\n", shown("MainWindow"), shown("options_dlg"));
         },
         launcher_env(s), 60);
     EXPECT_EQ(r.out, std::string(kPluggedIn) + "D-pad: 1 0100000000\n"
@@ -255,7 +254,7 @@ TEST(Controller, DrivesTheButtonsAndTheOptionsDialog)
                                                "right: opt_dedicated dedicated 1\n"
                                                "left: opt_game game 1\n"
                                                "B: options 0, nosound=y saved 0\n"
-                                               "B: main window 1\n")
+                                               "B: main window 1 options 0\n")
         << r.err;
     remove_tree(s.root);
 }
@@ -266,18 +265,18 @@ namespace
 // The player's part while the launcher waits in a dialog of its own,
 // which turns the main loop itself: a script of steps, played by a timer.
 // Each step sets a button (unless button is -1) and waits until SDL has it,
-// then until done() holds, then wait_ms more, and prints report().
+// then until done() holds, and prints report(). A button the launcher has
+// read has also run: it reads the next only once the last one's idle call
+// is done.
 struct Step {
     int button, value;
     bool (*done)();
-    int wait_ms;
     void (*report)();
 };
 
 const Step *script;
 int script_step;
 bool step_started;
-gint64 step_waited_from;
 
 gboolean play_script(gpointer)
 {
@@ -288,15 +287,10 @@ gboolean play_script(gpointer)
         if (step.button >= 0)
             SDL_JoystickSetVirtualButton(pad, step.button, (Uint8)step.value);
         step_started = true;
-        step_waited_from = 0;
     }
     if (step.button >= 0 && SDL_JoystickGetButton(pad, step.button) != step.value)
         return TRUE;
     if (step.done && !step.done())
-        return TRUE;
-    if (!step_waited_from)
-        step_waited_from = g_get_monotonic_time();
-    if (g_get_monotonic_time() - step_waited_from < step.wait_ms * 1000L)
         return TRUE;
     if (step.report)
         step.report();
@@ -338,42 +332,42 @@ TEST(Controller, BClosesTheMessageAndAnswersTheQuestionNo)
             const int DOWN = SDL_CONTROLLER_BUTTON_DPAD_DOWN;
             const int RIGHT = SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
             static const Step steps[] = {
-                {DOWN, 1, nullptr, 0, nullptr},
-                {DOWN, 0, [] { return focused_button() == 0; }, 0, nullptr},
-                {A, 1, nullptr, 0, nullptr},
-                {A, 0, [] { return shown("ok_msgbox"); }, 0,
+                {DOWN, 1, nullptr, nullptr},
+                {DOWN, 0, [] { return focused_button() == 0; }, nullptr},
+                {A, 1, nullptr, nullptr},
+                {A, 0, [] { return shown("ok_msgbox"); },
                  [] { printf("A on Play: message %d\n", shown("ok_msgbox")); }},
-                {B, 1, nullptr, 0, nullptr},
-                {B, 0, [] { return !shown("ok_msgbox"); }, 0,
+                {B, 1, nullptr, nullptr},
+                {B, 0, [] { return !shown("ok_msgbox"); },
                  [] {
                      printf("B: message %d main window %d\n", shown("ok_msgbox"),
                             shown("MainWindow"));
                  }},
-                {RIGHT, 1, nullptr, 0, nullptr},
-                {RIGHT, 0, [] { return focused_button() == 3; }, 0, nullptr},
-                {DOWN, 1, nullptr, 0, nullptr},
-                {DOWN, 0, [] { return focused_button() == 4; }, 0, nullptr},
-                {DOWN, 1, nullptr, 0, nullptr},
-                {DOWN, 0, [] { return focused_button() == 5; }, 0, nullptr},
-                {A, 1, nullptr, 0, nullptr},
-                {A, 0, [] { return shown("yesno_dlg"); }, 0,
+                {RIGHT, 1, nullptr, nullptr},
+                {RIGHT, 0, [] { return focused_button() == 3; }, nullptr},
+                {DOWN, 1, nullptr, nullptr},
+                {DOWN, 0, [] { return focused_button() == 4; }, nullptr},
+                {DOWN, 1, nullptr, nullptr},
+                {DOWN, 0, [] { return focused_button() == 5; }, nullptr},
+                {A, 1, nullptr, nullptr},
+                {A, 0, [] { return shown("yesno_dlg"); },
                  [] { printf("A on Uninstall: %s\n", yesno_text()); }},
-                {B, 1, nullptr, 0, nullptr},
-                {B, 0, [] { return !shown("yesno_dlg"); }, 300,
+                {B, 1, nullptr, nullptr},
+                {B, 0, [] { return !shown("yesno_dlg"); },
                  [] { printf("B: question %d\n", shown("yesno_dlg")); }},
-                {A, 1, nullptr, 0, nullptr},
-                {A, 0, [] { return shown("yesno_dlg"); }, 0, nullptr},
-                {RIGHT, 1, nullptr, 0, nullptr},
-                {RIGHT, 0, [] { return focus_in("yesno_dlg") == "yesno_yes_button"; }, 0, nullptr},
-                {A, 1, nullptr, 0, nullptr},
-                {A, 0, [] { return g_str_has_suffix(yesno_text(), "REALLY sure?!") != 0; }, 0,
+                {A, 1, nullptr, nullptr},
+                {A, 0, [] { return shown("yesno_dlg"); }, nullptr},
+                {RIGHT, 1, nullptr, nullptr},
+                {RIGHT, 0, [] { return focus_in("yesno_dlg") == "yesno_yes_button"; }, nullptr},
+                {A, 1, nullptr, nullptr},
+                {A, 0, [] { return g_str_has_suffix(yesno_text(), "REALLY sure?!") != 0; },
                  [] { printf("right, A: %s\n", yesno_text()); }},
-                {B, 1, nullptr, 0, nullptr},
-                {B, 0, [] { return !shown("yesno_dlg"); }, 300,
+                {B, 1, nullptr, nullptr},
+                {B, 0, [] { return !shown("yesno_dlg"); },
                  [] {
                      printf("B: question %d message %d\n", shown("yesno_dlg"), shown("ok_msgbox"));
                  }},
-                {-1, 0, nullptr, 0, nullptr},
+                {-1, 0, nullptr, nullptr},
             };
             play(steps);
         },
@@ -406,7 +400,7 @@ TEST(Controller, UnpluggedWhileAButtonIsHeldRunsNothing)
             printf("A held: %s\n", hotspot_states().c_str());
             unplug_pad();
             pump_until([] { return open_controller_count() == 0; });
-            pump_for(500);
+            settle(); // what the removal left to an idle call has run
             printf("unplugged: %d %s, %d open, read every %d ms\n", focused_button(),
                    hotspot_states().c_str(), open_controller_count(),
                    controller_poll_interval_ms());
@@ -457,11 +451,6 @@ void options_focus_to(const char *name)
 bool keyboard_shown()
 {
     return shown_onscreen_keyboard() != nullptr;
-}
-
-const char *entry_text(const char *name)
-{
-    return gtk_entry_get_text(GTK_ENTRY(_widget(name)));
 }
 
 } // namespace
@@ -567,14 +556,12 @@ GdkPixbuf *plain_corner;
 GdkPixbuf *grab_corner()
 {
     int h = backdrop()->allocation.height;
-    return gdk_pixbuf_get_from_drawable(NULL, backdrop()->window, gdk_colormap_get_system(), 0,
-                                        h * 7 / 8, 0, 0, 300, h / 8);
+    return grab(backdrop()->window, 0, h * 7 / 8, 300, h / 8);
 }
 
 int changed_in_corner()
 {
-    settle();
-    pump_for(100);
+    settle(); // the redraws included
     GdkPixbuf *now = grab_corner();
     int changed = 0, n = gdk_pixbuf_get_rowstride(now) * gdk_pixbuf_get_height(now);
     const guchar *a = gdk_pixbuf_get_pixels(now), *b = gdk_pixbuf_get_pixels(plain_corner);
@@ -589,12 +576,8 @@ void save_window(GdkWindow *window, const std::string &name, int rows = 0)
 {
     int w, h;
     gdk_drawable_get_size(window, &w, &h);
-    int top = rows > 0 && rows < h ? h - rows : 0;
-    GdkPixbuf *shot = gdk_pixbuf_get_from_drawable(NULL, window, gdk_colormap_get_system(), 0,
-                                                   top, 0, 0, w, h - top);
-    std::string dir = BINARY_DIR "/screenshots";
-    mkdir(dir.c_str(), 0755);
-    gdk_pixbuf_save(shot, (dir + "/" + name + ".png").c_str(), "png", NULL, NULL);
+    GdkPixbuf *shot = grab(window, 0, rows > 0 && rows < h ? h - rows : 0);
+    save_screenshot(shot, name);
     g_object_unref(shot);
 }
 
@@ -618,7 +601,7 @@ void send_key(GtkWidget *window, guint keyval)
         gtk_main_do_event(event);
         gdk_event_free(event);
     }
-    pump_for(50);
+    settle();
 }
 
 } // namespace
@@ -813,7 +796,6 @@ TEST(Controller, TheLegendShowsWhileAControllerIsInUse)
                 gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(_widget("opt_cdrom")), TRUE);
                 gtk_widget_grab_focus(_widget("opt_cdrom_path"));
                 settle();
-                pump_for(300);
                 save_window(_widget("options_dlg")->window, "options-legend-" + scale_name);
                 static const SuggestionPlaces places = {"", mount_table.c_str(), "player",
                                                         nullptr};
@@ -829,7 +811,7 @@ TEST(Controller, TheLegendShowsWhileAControllerIsInUse)
                 text_after(SDL_CONTROLLER_BUTTON_A);
                 key_to("Backspace", SDL_CONTROLLER_BUTTON_DPAD_DOWN);
                 key_to("Space", SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-                pump_for(300);
+                settle();
                 save_window(shown_onscreen_keyboard()->window, "keyboard-" + scale_name);
                 printf("keyboard: legend %d\n", controller_legend_shown());
                 tap(SDL_CONTROLLER_BUTTON_B);

@@ -19,28 +19,50 @@
 namespace
 {
 
-// Keys typed into a window that has the keyboard focus, one at a time.
+// Keys typed into a window that has the keyboard focus; returns once the
+// launcher has handled them.
 void keys_to(const std::string &window, const std::vector<std::string> &keys)
 {
     xdotool({"windowfocus", "--sync", window});
-    for (const std::string &key : keys) {
-        xdotool({"key", "--clearmodifiers", key});
-        pause_ms(30);
-    }
+    std::vector<std::string> args = {"key", "--clearmodifiers"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    xdotool(args);
+    events_handled(window);
 }
 
-bool gone(const std::string &name_regex)
+// The launcher's visible window whose name matches, once the keys or
+// clicks that open it have been handled: "" when there is none.
+std::string shown(const std::string &name_regex)
 {
-    for (int i = 0; i < 300 && !visible_windows(name_regex).empty(); i++)
-        pause_ms(10);
-    return visible_windows(name_regex).empty();
+    std::vector<std::string> ids = visible_windows(name_regex);
+    return ids.empty() ? "" : ids.front();
 }
 
+// A launcher and its sandbox, both gone with the session, whatever way
+// the test ends.
 struct Session {
     LauncherSandbox sandbox;
     RunningProgram launcher;
     std::string window;
     std::string uninstall_log;
+
+    Session() = default;
+    Session(Session &&from) noexcept
+        : sandbox(from.sandbox), launcher(from.launcher), window(from.window),
+          uninstall_log(from.uninstall_log)
+    {
+        from.launcher.pid = -1;
+        from.sandbox.root.clear();
+    }
+    ~Session()
+    {
+        if (launcher.pid > 0) {
+            kill(launcher.pid, SIGKILL);
+            finish_program(launcher, 5);
+        }
+        if (!sandbox.root.empty())
+            remove_tree(sandbox.root);
+    }
 };
 
 // The launcher at a scale, with the game (and its uninstall script) as stubs
@@ -57,16 +79,15 @@ Session start_launcher(const char *scale = "1", const std::string &settings = ""
     move_pointer(0, 0); // off the window, where it moves nothing
     s.launcher = start_program({LAUNCHER}, env);
     s.window = wait_for_window("^Tharnax$");
-    pause_ms(300); // painted, and ready for keys
+    if (!s.window.empty() && !events_handled(s.window)) // in its main loop, taking keys
+        s.window.clear();
     return s;
 }
 
 ChildResult quit(Session &s)
 {
     keys_to(s.window, {"Escape"});
-    ChildResult r = finish_program(s.launcher, 10);
-    remove_tree(s.sandbox.root);
-    return r;
+    return finish_program(s.launcher, 5);
 }
 
 // From the main window's first key: the mark shows on Play, then Tab
@@ -141,21 +162,20 @@ TEST(Question, OpensOnNoEachTime)
     Session s = start_launcher();
     ASSERT_NE(s.window, "");
     run_button(s, UNINSTALL);
-    std::string question = wait_for_window("^Tharnax Question$");
+    std::string question = shown("^Tharnax Question$");
     ASSERT_NE(question, "");
     keys_to(question, {"Tab"}); // to Yes
     close_window(question);
-    ASSERT_TRUE(gone("^Tharnax Question$"));
+    ASSERT_TRUE(windows_gone("^Tharnax Question$"));
 
     keys_to(s.window, {"Return"});
     for (int i = 0; i < 3; i++) {
-        std::string shown = wait_for_window("^Tharnax (Question|Message)$", 1);
-        if (shown.empty())
+        std::string dialog = shown("^Tharnax (Question|Message)$");
+        if (dialog.empty())
             break;
-        keys_to(shown, {"Return"});
-        pause_ms(200);
+        keys_to(dialog, {"Return"});
     }
-    EXPECT_TRUE(gone("^Tharnax (Question|Message)$"));
+    EXPECT_EQ(shown("^Tharnax (Question|Message)$"), "");
     EXPECT_FALSE(file_exists(s.uninstall_log)) << "Return answered yes";
     quit(s);
 }
@@ -167,17 +187,17 @@ TEST(Escape, ClosesEachDialogWithItsDefault)
     Session s = start_launcher();
     ASSERT_NE(s.window, "");
     run_button(s, SETUP);
-    std::string options = wait_for_window("^Tharnax Options$");
+    std::string options = shown("^Tharnax Options$");
     ASSERT_NE(options, "");
     keys_to(options, {"Right", "Escape"}); // "Run a dedicated server", then away
-    EXPECT_TRUE(gone("^Tharnax Options$"));
+    EXPECT_TRUE(windows_gone("^Tharnax Options$"));
     EXPECT_EQ(read_file(s.sandbox.settings), "");
 
     keys_to(s.window, {"Tab", "Tab", "Tab", "Tab", "Return"}); // Setup to Uninstall
-    std::string question = wait_for_window("^Tharnax Question$");
+    std::string question = shown("^Tharnax Question$");
     ASSERT_NE(question, "");
     keys_to(question, {"Tab", "Escape"}); // even with Yes focused
-    EXPECT_TRUE(gone("^Tharnax Question$"));
+    EXPECT_TRUE(windows_gone("^Tharnax Question$"));
     EXPECT_FALSE(file_exists(s.uninstall_log));
 
     // A game that ends at once brings the message.
@@ -186,7 +206,7 @@ TEST(Escape, ClosesEachDialogWithItsDefault)
     std::string message = wait_for_window("^Tharnax Message$");
     ASSERT_NE(message, "");
     keys_to(message, {"Escape"});
-    EXPECT_TRUE(gone("^Tharnax Message$"));
+    EXPECT_TRUE(windows_gone("^Tharnax Message$"));
     EXPECT_FALSE(visible_windows("^Tharnax$").empty()) << "Escape reached the main window";
     EXPECT_EQ(read_file(s.sandbox.log), "<--rend_glide> \n") << "the options were forgotten";
     ChildResult r = quit(s);
@@ -201,17 +221,18 @@ TEST(Modal, TheMainWindowWaitsForTheDialog)
     Session s = start_launcher();
     ASSERT_NE(s.window, "");
     run_button(s, UNINSTALL);
-    std::string question = wait_for_window("^Tharnax Question$");
+    std::string question = shown("^Tharnax Question$");
     ASSERT_NE(question, "");
     keys_to(s.window, {"Escape", "Up", "Up", "Left", "Return"});
     click_at(s.window, 133, 126); // Play
-    pause_ms(300);
-    EXPECT_FALSE(visible_windows("^Tharnax$").empty()) << "Escape quit under the question";
+    // Whatever they did is done once the launcher has handled them.
+    EXPECT_TRUE(events_handled(s.window)) << "the launcher ended under the question";
+    EXPECT_FALSE(visible_windows("^Tharnax$").empty()) << "the main window went away";
     EXPECT_EQ(visible_windows("^Tharnax Question$"), std::vector<std::string>{question});
     EXPECT_TRUE(visible_windows("^Tharnax Options$").empty());
     EXPECT_FALSE(file_exists(s.sandbox.log)) << "the game started under the question";
     keys_to(question, {"Return"});
-    EXPECT_TRUE(gone("^Tharnax Question$"));
+    EXPECT_TRUE(windows_gone("^Tharnax Question$"));
     EXPECT_FALSE(file_exists(s.uninstall_log));
     quit(s);
 }
@@ -247,13 +268,13 @@ TEST(OptionsDialog, ReturnInAFieldPressesOk)
         int x = 0, y = 0;
         sscanf(where.out.c_str(), "%d %d", &x, &y);
         run_button(s, SETUP);
-        std::string options = wait_for_window("^Tharnax Options$");
+        std::string options = shown("^Tharnax Options$");
         ASSERT_NE(options, "");
         click_at(options, x, y);
         keys_to(options, {"ctrl+a"});
         xdotool({"type", c.typed});
         keys_to(options, {"Return"});
-        EXPECT_TRUE(gone("^Tharnax Options$"));
+        EXPECT_TRUE(windows_gone("^Tharnax Options$"));
         std::string saved = read_file(s.sandbox.settings);
         EXPECT_NE(saved.find(c.stored), std::string::npos) << saved;
         quit(s);
@@ -269,14 +290,14 @@ TEST(Focus, IsASolidLineInTheDialogsAtEveryScale)
         Session s = start_launcher(std::to_string(scale).c_str());
         ASSERT_NE(s.window, "");
         run_button(s, UNINSTALL);
-        std::string question = wait_for_window("^Tharnax Question$");
+        std::string question = shown("^Tharnax Question$");
         ASSERT_NE(question, "");
         // The focus shows while the question's window has the keyboard.
         xdotool({"windowfocus", "--sync", question});
-        pause_ms(200);
+        ASSERT_TRUE(repainted(question));
         Pixels focused = pixels_of(question);
         xdotool({"windowfocus", "--sync", s.window});
-        pause_ms(200);
+        ASSERT_TRUE(repainted(question));
         Pixels away = pixels_of(question);
         ASSERT_GT(focused.width, 0);
         ASSERT_EQ(focused.width, away.width);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <glade/glade.h>
 #include <gtk/gtk.h>
@@ -85,8 +86,7 @@ void change_options(Session &s, const char *leave_with)
     ASSERT_NE(dialog, "");
     for (const char *name : {"opt_dedicated", "opt_nosound", leave_with})
         click_at(dialog, layout.at(name).x, layout.at(name).y);
-    for (int i = 0; i < 200 && !visible_windows("^Tharnax Options$").empty(); i++)
-        pause_ms(10);
+    EXPECT_TRUE(windows_gone("^Tharnax Options$"));
 }
 
 } // namespace
@@ -147,8 +147,7 @@ TEST(EndToEnd, AGameThatEndsAtOnceBringsTheWindowBackAndPlayWorksAgain)
     EXPECT_EQ(visible_windows("^Tharnax$"), std::vector<std::string>{s.window});
     xdotool({"windowfocus", "--sync", box});
     xdotool({"key", "--clearmodifiers", "Return"});
-    for (int i = 0; i < 500 && !visible_windows("^Tharnax Message$").empty(); i++)
-        pause_ms(10);
+    EXPECT_TRUE(windows_gone("^Tharnax Message$"));
 
     write_recording_stub(game, s.sandbox.log, 0, "echo started");
     click_at(s.window, kPlay.x, kPlay.y);
@@ -279,12 +278,15 @@ TEST(EndToEnd, TheLauncherStartsWhateverItsSettingsFileHolds)
             ASSERT_NE(box, "");
             xdotool({"windowfocus", "--sync", box});
             xdotool({"key", "--clearmodifiers", "Return"});
-            for (int i = 0; i < 500 && !visible_windows("^Tharnax Message$").empty(); i++)
-                pause_ms(10);
+            EXPECT_TRUE(windows_gone("^Tharnax Message$"));
         } else {
-            pause_ms(300);
+            // The message shows before the launcher takes its first event.
+            EXPECT_TRUE(events_handled(window));
         }
-        EXPECT_TRUE(visible_windows("^Tharnax Message$").empty());
+        if (!visible_windows("^Tharnax Message$").empty()) {
+            ADD_FAILURE() << "a message is up";
+            kill(launcher.pid, SIGKILL); // it would keep Play from working
+        }
         click_at(window, kPlay.x, kPlay.y);
         ChildResult r = finish_program(launcher, 10);
         EXPECT_EQ(r.exit_code, 0) << r.err;

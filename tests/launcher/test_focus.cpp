@@ -16,7 +16,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
@@ -43,21 +42,9 @@ WindowRect window_rect_of(int index)
     return table_to_window(h.x, h.y, h.width, h.height);
 }
 
-GdkPixbuf *grab(WindowRect r)
+GdkPixbuf *grab_at(WindowRect r)
 {
-    return gdk_pixbuf_get_from_drawable(NULL, backdrop()->window, gdk_colormap_get_system(), r.x,
-                                        r.y, 0, 0, r.width, r.height);
-}
-
-const guchar *pixel(GdkPixbuf *p, int x, int y)
-{
-    return gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) +
-           x * gdk_pixbuf_get_n_channels(p);
-}
-
-bool same_pixel(const guchar *a, const guchar *b)
-{
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    return grab(backdrop()->window, r.x, r.y, r.width, r.height);
 }
 
 int key_presses_seen; // Return key presses that reached the launcher
@@ -81,11 +68,13 @@ TEST(Focus, TabThenReturnStartsTheGame)
     ChildResult r = run_in_child(
         [] {
             show_launcher();
+            map_keys({"KP_Tab"});
             focus_window();
             printf("before  %d %s\n", focused_button(), hotspot_states().c_str());
-            const char *steps[] = {"Tab",   "Right", "Down",      "Left", "shift+Tab",
-                                   "Up",    "Tab",   "shift+Tab", "Down", "Down",
-                                   "Right", "Down",  "Right",     "Tab"};
+            const char *steps[] = {"Tab",     "Right",    "Down",      "Left",   "shift+Tab",
+                                   "Up",      "Tab",      "shift+Tab", "Down",   "Down",
+                                   "Right",   "Down",     "Right",     "Tab",    "KP_Up",
+                                   "KP_Left", "KP_Right", "KP_Down",   "KP_Tab", "shift+KP_Tab"};
             for (const char *key : steps) {
                 keys({key});
                 printf("%-9s %d %s\n", key, focused_button(), hotspot_states().c_str());
@@ -114,6 +103,12 @@ TEST(Focus, TabThenReturnStartsTheGame)
                      "Down      8 0000000010\n"
                      "Right     8 0000000010\n"
                      "Tab       9 0000000001\n"
+                     "KP_Up     8 0000000010\n"
+                     "KP_Left   7 0000000100\n"
+                     "KP_Right  8 0000000010\n"
+                     "KP_Down   9 0000000001\n"
+                     "KP_Tab    0 1000000000\n"
+                     "shift+KP_Tab 9 0000000001\n"
                      "held      9 0000000002\n")
         << r.err;
     remove_tree(s.root);
@@ -195,19 +190,25 @@ TEST(Focus, ArrowsLeadToTheNearestButtonThatWay)
     remove_tree(s.root);
 }
 
-// Space on Setup opens the options dialog once, however long it is held:
-// the key's repeats are one press.
-TEST(Focus, SpaceOnSetupOpensTheDialogAndAHeldKeyActsOnce)
+// Return, Space and the keypad's on Setup open the options dialog; a key
+// held opens it once, however long it repeats.
+TEST(Focus, EachPressKeyOnSetupOpensTheDialogAndAHeldKeyActsOnce)
 {
     LauncherSandbox s = make_launcher_sandbox();
     write_recording_stub(s.bin + "/netscape", s.log);
     ChildResult r = run_in_child(
         [] {
             show_launcher();
+            map_keys({"KP_Space"});
             focus_window();
-            keys({"Tab", "Down", "space"});
-            printf("options shown %d\n", GTK_WIDGET_VISIBLE(_widget("options_dlg")) ? 1 : 0);
-            keys({"Escape"}); // the dialog has the focus, then the window again
+            keys({"Tab", "Down"});
+            for (const char *key : {"Return", "space", "KP_Enter", "KP_Space"}) {
+                keys({key});
+                bool shown = GTK_WIDGET_VISIBLE(_widget("options_dlg"));
+                printf("%s: options shown %d\n", key, shown ? 1 : 0);
+                if (shown)
+                    keys({"Escape"}); // the dialog has the focus, then the window again
+            }
             keys({"Up", "Right"}); // Readme
             gtk_key_snooper_install(count_return_presses, NULL);
             xdotool({"keydown", "Return"});
@@ -217,7 +218,10 @@ TEST(Focus, SpaceOnSetupOpensTheDialogAndAHeldKeyActsOnce)
             printf("repeated %d %s\n", key_presses_seen > 3, hotspot_states().c_str());
         },
         launcher_env(s));
-    EXPECT_EQ(r.out, "options shown 1\nrepeated 1 0001000000\n") << r.err;
+    EXPECT_EQ(r.out, "Return: options shown 1\nspace: options shown 1\n"
+                     "KP_Enter: options shown 1\nKP_Space: options shown 1\n"
+                     "repeated 1 0001000000\n")
+        << r.err;
     EXPECT_EQ(split_lines(wait_for_file(s.log)).size(), 1u) << read_file(s.log);
     remove_tree(s.root);
 }
@@ -232,18 +236,14 @@ TEST(Focus, ThePointerTakesOverAndTheNextKeyBringsTheFocusBack)
             show_launcher();
             WindowRect play = window_rect_of(0);
             pointer_to(play.x + 10, play.y + 10);
-            GdkPixbuf *hovered = grab({0, 0, 560, 440});
+            GdkPixbuf *hovered = grab(backdrop()->window);
             focus_window();
             keys({"Tab", "Right"});
             printf("keys    %d %s\n", focused_button(), hotspot_states().c_str());
             pointer_to(play.x + 11, play.y + 10);
-            GdkPixbuf *after = grab({0, 0, 560, 440});
-            bool same = true;
-            for (int y = 0; y < 440; y++)
-                for (int x = 0; x < 560; x++)
-                    same = same && same_pixel(pixel(hovered, x, y), pixel(after, x, y));
+            GdkPixbuf *after = grab(backdrop()->window);
             printf("pointer %d %s window as before %d\n", focused_button(),
-                   hotspot_states().c_str(), same);
+                   hotspot_states().c_str(), same_pictures(hovered, after));
             keys({"Down"});
             printf("key     %d %s\n", focused_button(), hotspot_states().c_str());
         },
@@ -274,33 +274,28 @@ TEST(Focus, TheFocusMarkIsSharpAtEveryScale)
                 focus_window();
                 keys({"Tab", "Right"});
                 WindowRect at = window_rect_of(3);
-                GdkPixbuf *marked = grab(at);
-                GdkPixbuf *whole =
-                    grab({0, 0, backdrop()->allocation.width, backdrop()->allocation.height});
-                std::string dir = BINARY_DIR "/screenshots";
-                mkdir(dir.c_str(), 0755);
-                gdk_pixbuf_save(whole, (dir + "/focus-readme-" + c.scale + ".png").c_str(), "png",
-                                NULL, NULL);
+                GdkPixbuf *marked = grab_at(at);
+                save_screenshot(grab(backdrop()->window), std::string("focus-readme-") + c.scale);
                 // The same look without the mark: the pointer's.
                 pointer_to(at.x + at.width / 2, at.y + at.height / 2);
-                GdkPixbuf *plain = grab(at);
+                GdkPixbuf *plain = grab_at(at);
                 const guchar dark[3] = {0x10, 0x0c, 0x08}, light[3] = {0xff, 0xf4, 0xc8};
                 int stray = 0;
                 for (int y = 0; y < at.height; y++)
                     for (int x = 0; x < at.width; x++) {
-                        const guchar *p = pixel(marked, x, y);
-                        if (!same_pixel(p, pixel(plain, x, y)) && !same_pixel(p, dark) &&
+                        const guchar *p = pixel_at(marked, x, y);
+                        if (!same_pixel(p, pixel_at(plain, x, y)) && !same_pixel(p, dark) &&
                             !same_pixel(p, light))
                             stray++;
                     }
                 // Across the left edge, half-way down: unchanged, dark, light, dark, unchanged.
                 std::string profile;
                 for (int x = 0; x < c.inset + 2 * c.dark + c.light + 2; x++) {
-                    const guchar *p = pixel(marked, x, at.height / 2);
-                    profile += same_pixel(p, dark)                             ? 'd'
-                               : same_pixel(p, light)                          ? 'L'
-                               : same_pixel(p, pixel(plain, x, at.height / 2)) ? '.'
-                                                                               : '?';
+                    const guchar *p = pixel_at(marked, x, at.height / 2);
+                    profile += same_pixel(p, dark)                                ? 'd'
+                               : same_pixel(p, light)                             ? 'L'
+                               : same_pixel(p, pixel_at(plain, x, at.height / 2)) ? '.'
+                                                                                  : '?';
                 }
                 printf("stray %d profile %s\n", stray, profile.c_str());
             },

@@ -320,12 +320,8 @@ TEST(LaunchSettings, APairHoldingNeitherTextReadsAsTheFirstAndSaysSo)
 TEST(LaunchSettings, TheDeadZoneKeepsItsDotInALocaleWithADecimalComma)
 {
     SettingsFile f;
-    std::string locales = f.dir + "/locales";
-    mkdir(locales.c_str(), 0755);
-    ChildResult made =
-        run_program({"localedef", "-i", "de_DE", "-f", "UTF-8", "-c", locales + "/de_DE.UTF-8"});
-    if (!file_exists(locales + "/de_DE.UTF-8"))
-        GTEST_SKIP() << "no German locale can be made here: " << made.err;
+    std::string locales = BINARY_DIR "/test-locales";
+    ASSERT_EQ(make_locales(locales, {"de_DE"}), "");
     write_file(f.path, "[tharnax]\ndeadzone=y\ndeadzoneval=1.5\n");
     ChildResult r = run_in_child(
         [&] {

@@ -45,11 +45,13 @@ std::string command_in_use()
                : "<too long>";
 }
 
-// In the child: the launcher started, the game located, the dialog open.
+// In the child: the launcher's start-up, the player reading and dismissing
+// every message, and the options dialog open.
 void start_with_dialog()
 {
     start_launcher_in_child();
     determine_tharnax_path();
+    answer_dialogs();
     open_options_dialog();
 }
 
@@ -68,24 +70,12 @@ int is_active(const char *name)
     return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(_widget(name)));
 }
 
-const char *entry_text(const char *name)
-{
-    return gtk_entry_get_text(GTK_ENTRY(_widget(name)));
-}
-
 // Whether the dialog shows once the launcher is back in its main loop,
 // where a closed dialog is hidden.
 int dialog_shown()
 {
     settle();
     return GTK_WIDGET_VISIBLE(_widget("options_dlg")) ? 1 : 0;
-}
-
-gboolean dismiss_message(gpointer)
-{
-    printf("message: %s\n", gtk_label_get_text(GTK_LABEL(_widget("ok_msgbox_label"))));
-    click("ok_msgbox_button");
-    return FALSE;
 }
 
 // The sensitivity of the fields, one letter per widget: S for sensitive, -
@@ -267,7 +257,6 @@ TEST(Options, FailedSaveSaysSoKeepsTheOldFileAndUsesTheChoices)
             start_with_dialog();
             chmod((std::string(vorn_getprefpath()) + "/.tharnaxlaunch").c_str(), 0444);
             activate("opt_nosound", FALSE);
-            g_timeout_add(50, dismiss_message, nullptr);
             click("opts_ok");
             printf("shown=%d %s\n", dialog_shown(), command_in_use().c_str());
         },
@@ -297,7 +286,6 @@ TEST(Options, OkWithATextTheFileCannotHoldNamesTheFieldAndWhereToChangeIt)
                                       "opt_gllibrary_path"}) {
                 const std::string typed = entry_text(field);
                 gtk_entry_set_text(GTK_ENTRY(_widget(field)), (typed + "\nsecond line").c_str());
-                g_timeout_add(50, dismiss_message, nullptr);
                 click("opts_ok");
                 GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(_widget("options_dlg")));
                 printf("shown=%d same command=%d file changed=%d focus=%s\n", dialog_shown(),
@@ -308,7 +296,6 @@ TEST(Options, OkWithATextTheFileCannotHoldNamesTheFieldAndWhereToChangeIt)
             // Typed under the server, greyed out under the game.
             gtk_entry_set_text(GTK_ENTRY(_widget("opt_dedicated_config")), "a\nb");
             activate("opt_game");
-            g_timeout_add(50, dismiss_message, nullptr);
             click("opts_ok");
             gtk_entry_set_text(GTK_ENTRY(_widget("opt_dedicated_config")), "Dedicated.cfg");
             // corrected, the same OK saves
@@ -356,9 +343,7 @@ TEST(Options, TextsThatAreNotUtf8KeepTheirBytes)
     std::string saved = read_file(s.settings);
     EXPECT_NE(saved.find("cdpath=/media/caf\351 \n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("gspyfilepath=/media/\xC3\xA9t\xC3\xA9 \n"), std::string::npos) << saved;
-    for (int waited = 0; waited < 5000 && read_file(s.log).empty(); waited += 10)
-        usleep(10 * 1000);
-    EXPECT_EQ(read_file(s.log), "<--nosound> <--cdrom> </media/caf\351> <--gspyfile> "
-                                "</media/\xC3\xA9t\xC3\xA9> <--rend_glide> \n");
+    EXPECT_EQ(wait_for_file(s.log), "<--nosound> <--cdrom> </media/caf\351> <--gspyfile> "
+                                    "</media/\xC3\xA9t\xC3\xA9> <--rend_glide> \n");
     remove_tree(s.root);
 }

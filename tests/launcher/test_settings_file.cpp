@@ -16,43 +16,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 
-gboolean read_messages(gpointer)
-{
-    if (GTK_WIDGET_VISIBLE(_widget("ok_msgbox"))) {
-        printf("message: %s\n", gtk_label_get_text(GTK_LABEL(_widget("ok_msgbox_label"))));
-        gtk_button_clicked(GTK_BUTTON(_widget("ok_msgbox_button")));
-    }
-    return TRUE;
-}
-
 // In the child: start-up as main() does it, up to the window and its notice.
 void start_with_window()
 {
     start_launcher_in_child();
     determine_tharnax_path();
-    g_timeout_add(20, read_messages, nullptr);
+    answer_dialogs();
     gtk_widget_show(_widget("MainWindow"));
     show_settings_notice();
-}
-
-std::set<std::string> names_in(const std::string &dir)
-{
-    std::set<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *entry = readdir(d))
-            names.insert(entry->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 // The message that says where a damaged settings file was kept.
@@ -191,7 +169,7 @@ TEST(SettingsFile, ANameThatIsNoFileIsNeverWaitedOn)
         SCOPED_TRACE(c.what);
         LauncherSandbox s = make_launcher_sandbox();
         c.prepare(s);
-        const std::set<std::string> before = names_in(s.prefs);
+        const std::vector<std::string> before = names_in(s.prefs);
         ChildResult r = run_in_child(
             [] {
                 start_with_window();
@@ -208,8 +186,8 @@ TEST(SettingsFile, ANameThatIsNoFileIsNeverWaitedOn)
                   std::string::npos)
             << r.err;
         EXPECT_EQ(wait_for_file(s.log), "<--rend_glide> \n");
-        std::set<std::string> after = names_in(s.prefs);
-        after.erase("last-run.log");
+        std::vector<std::string> after = names_in(s.prefs);
+        std::erase(after, "last-run.log");
         EXPECT_EQ(after, before) << "nothing is created, moved or removed";
         remove_tree(s.root);
     }
@@ -249,7 +227,7 @@ TEST(SettingsFile, WithoutAUsableFileTheDefaultsAreHeldInMemory)
         LauncherSandbox s = make_launcher_sandbox();
         give_sandbox_away(s);
         c.prepare(s);
-        const std::set<std::string> before = names_in(s.prefs);
+        const std::vector<std::string> before = names_in(s.prefs);
         const std::string bytes = read_file(s.settings);
         ChildResult r = run_in_child(
             [] {
@@ -273,8 +251,8 @@ TEST(SettingsFile, WithoutAUsableFileTheDefaultsAreHeldInMemory)
             << r.err;
         EXPECT_EQ(wait_for_file(s.log), "<--nosound> <--rend_glide> \n");
         // Play's log of the game's output is written wherever it can be.
-        std::set<std::string> after = names_in(s.prefs);
-        after.erase("last-run.log");
+        std::vector<std::string> after = names_in(s.prefs);
+        std::erase(after, "last-run.log");
         EXPECT_EQ(after, before) << "nothing is created, moved or removed";
         EXPECT_EQ(read_file(s.settings), bytes);
         chmod(s.prefs.c_str(), 0700);

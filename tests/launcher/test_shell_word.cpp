@@ -6,27 +6,44 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 TEST(ShellWord, QuotesOnlyWhatNeedsIt)
 {
     struct Case {
-        const char *text, *word;
-    } cases[] = {
+        std::string text, word;
+    };
+    std::vector<Case> cases = {
         {"/usr/games/tharnax", "/usr/games/tharnax"},
         {"a_b.c/d:e@f%g+h=i,j-k", "a_b.c/d:e@f%g+h=i,j-k"},
         {"", "''"},
         {"my games", "'my games'"},
         {"it's", "'it'\\''s'"},
+        {"mnt/cd*", "'mnt/cd*'"}, // a glob, which a file in the directory below matches
         {"$(reboot);`x`|&\\\"*?~#\n", "'$(reboot);`x`|&\\\"*?~#\n'"},
     };
+    // Each character the shell gives a meaning to, alone, where a blank or a
+    // $ beside it cannot be what forces the quotes.
+    for (char c : std::string(" \t\n!\"#$&()*;<>?[\\]^`{|}~"))
+        cases.push_back({std::string(1, c), "'" + std::string(1, c) + "'"});
+    std::string dir = make_temp_dir();
+    mkdir((dir + "/mnt").c_str(), 0755);
+    for (const char *name : {"mnt/cd1", "x", "[", "~", "{"})
+        write_file(dir + "/" + name, "");
     for (const Case &c : cases) {
+        SCOPED_TRACE("[" + c.text + "]");
         char buf[64] = "cmd ";
-        ASSERT_TRUE(append_shell_word(buf, sizeof buf, c.text)) << c.text;
-        EXPECT_STREQ(buf + 4, c.word);
-        // The shell hands the word back unchanged.
-        ChildResult r = run_program({"sh", "-c", std::string("printf %s ") + (buf + 4)});
+        ASSERT_TRUE(append_shell_word(buf, sizeof buf, c.text.c_str()));
+        EXPECT_STREQ(buf + 4, c.word.c_str());
+        // The shell hands the word back unchanged, in a directory of files
+        // that a glob or a tilde would turn it into.
+        ChildResult r = run_program({"sh", "-c", std::string("printf %s ") + (buf + 4)},
+                                    {"HOME=" + dir + "/x"}, dir);
         EXPECT_EQ(r.out, c.text);
     }
+    remove_tree(dir);
 }
 
 TEST(ShellWord, NeverCuts)

@@ -118,23 +118,13 @@ TEST(Startup, ClosingTheMainWindowEnds0)
 namespace
 {
 
-gboolean read_and_dismiss_message(gpointer)
-{
-    if (GTK_WIDGET_VISIBLE(_widget("ok_msgbox"))) {
-        printf("message: %s\n", gtk_label_get_text(GTK_LABEL(_widget("ok_msgbox_label"))));
-        fflush(stdout);
-        gtk_button_clicked(GTK_BUTTON(_widget("ok_msgbox_button")));
-    }
-    return TRUE;
-}
-
 // In a child: start-up and the window as main() brings them up, every
 // message read out and dismissed. Showing the window returns once what it
 // had to tell has been told.
 void start_and_read_messages()
 {
     start_launcher_in_child();
-    g_timeout_add(20, read_and_dismiss_message, nullptr);
+    answer_dialogs();
     show_launcher_window();
 }
 

@@ -2,8 +2,8 @@
 // launcher in the build tree, chosen from the locale variables, translate
 // the dialogs, a message box, a tooltip and a line on standard error, and
 // the painted buttons come from the language's pictures, English where it
-// has none. The locales are made by the test itself in a private LOCPATH;
-// screenshots land in the build tree's screenshots/.
+// has none. The locales are made for the tests in the build tree's
+// test-locales/, a private LOCPATH; screenshots land in the build tree's screenshots/.
 #include "core/buttons.h"
 #include "window/backdrop.h"
 #include "core/i18n.h"
@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -32,19 +31,12 @@ class Translations : public ::testing::Test
   protected:
     static std::string locales;
 
-    // localedef writes the two locales the tests speak, once for all of them.
+    // The two locales the tests speak, made once for all of them.
     static void SetUpTestSuite()
     {
-        locales = make_temp_dir();
-        for (const char *locale : {"de_DE", "fr_FR"}) {
-            ChildResult r = run_program(
-                {"localedef", "-i", locale, "-f", "UTF-8", locales + "/" + locale + ".UTF-8"}, {},
-                "", 120);
-            ASSERT_EQ(r.exit_code, 0) << "localedef " << locale << ": " << r.err;
-        }
+        locales = BINARY_DIR "/test-locales";
+        ASSERT_EQ(make_locales(locales, {"de_DE", "fr_FR"}), "");
     }
-
-    static void TearDownTestSuite() { remove_tree(locales); }
 
     static EnvChanges env_for(const LauncherSandbox &s, const std::string &lang,
                               const std::string &language, const std::string &scale)
@@ -62,31 +54,6 @@ class Translations : public ::testing::Test
 
 std::string Translations::locales;
 
-// Whether the window shows exactly this picture file at (x, y), window pixels.
-bool shows_picture(int x, int y, const std::string &path)
-{
-    GdkPixbuf *picture = gdk_pixbuf_new_from_file(path.c_str(), NULL);
-    if (!picture)
-        return false;
-    int width = gdk_pixbuf_get_width(picture), height = gdk_pixbuf_get_height(picture);
-    GdkPixbuf *shown = gdk_pixbuf_get_from_drawable(NULL, backdrop()->window,
-                                                    gdk_colormap_get_system(), x, y, 0, 0,
-                                                    width, height);
-    bool same = shown != NULL;
-    for (int row = 0; same && row < height; row++) {
-        const guchar *p = gdk_pixbuf_get_pixels(picture) + row * gdk_pixbuf_get_rowstride(picture);
-        const guchar *q = gdk_pixbuf_get_pixels(shown) + row * gdk_pixbuf_get_rowstride(shown);
-        int channels = gdk_pixbuf_get_n_channels(picture);
-        for (int col = 0; same && col < width; col++)
-            same = p[col * channels] == q[col * 3] && p[col * channels + 1] == q[col * 3 + 1] &&
-                   p[col * channels + 2] == q[col * 3 + 2];
-    }
-    g_object_unref(picture);
-    if (shown)
-        g_object_unref(shown);
-    return same;
-}
-
 // Which of the picture sets (the language's or the English one) the window
 // shows at a button's place (x, y of the layout), as "de", "en" or "?". At
 // scale 2 the window shows the 2x sets as they are.
@@ -97,23 +64,11 @@ std::string picture_shown(int x, int y, const char *file)
     x *= factor, y *= factor;
     std::string language = translation_language();
     if (!language.empty() &&
-        shows_picture(x, y, kBuiltData + "/pixmaps/" + language + "/" + set + file))
+        shows_picture(backdrop()->window, x, y, kBuiltData + "/pixmaps/" + language + "/" + set + file))
         return language;
-    if (shows_picture(x, y, kBuiltData + "/pixmaps/" + set + file))
+    if (shows_picture(backdrop()->window, x, y, kBuiltData + "/pixmaps/" + set + file))
         return "en";
     return "?";
-}
-
-void save_screenshot(GdkWindow *window, const std::string &name)
-{
-    int width, height;
-    gdk_drawable_get_size(window, &width, &height);
-    GdkPixbuf *shot = gdk_pixbuf_get_from_drawable(NULL, window, gdk_colormap_get_system(), 0, 0,
-                                                   0, 0, width, height);
-    std::string dir = BINARY_DIR "/screenshots";
-    mkdir(dir.c_str(), 0755);
-    gdk_pixbuf_save(shot, (dir + "/" + name + ".png").c_str(), "png", NULL, NULL);
-    g_object_unref(shot);
 }
 
 const char *button_label(const char *name)
@@ -131,16 +86,6 @@ const char *title(const char *name)
     return gtk_window_get_title(GTK_WINDOW(_widget(name)));
 }
 
-// Prints the message box's text once it shows, and closes it.
-gboolean answer_message_box(gpointer)
-{
-    if (!GTK_WIDGET_VISIBLE(_widget("ok_msgbox")))
-        return TRUE;
-    printf("no-browser=%s\n", gtk_label_get_text(GTK_LABEL(_widget("ok_msgbox_label"))));
-    gtk_button_clicked(GTK_BUTTON(_widget("ok_msgbox_button")));
-    return FALSE;
-}
-
 // What the launcher shows and says in French, whether LANG or LANGUAGE
 // chose it.
 const char kFrench[] = "language=fr\n"
@@ -150,7 +95,7 @@ const char kFrench[] = "language=fr\n"
                        "message=Message de Tharnax|OK\n"
                        "question=Question de Tharnax|Oui|Non\n"
                        "tip=Lancer le jeu avec les options de la boîte de dialogue\n"
-                       "no-browser=Impossible de lancer Netscape\u00a0! Vérifiez qu'il se trouve "
+                       "message: Impossible de lancer Netscape\u00a0! Vérifiez qu'il se trouve "
                        "dans votre chemin\u00a0!\n";
 const char kFrenchError[] = "tharnaxlaunch: ni netscape ni xdg-open trouvé dans PATH\n";
 
@@ -175,7 +120,7 @@ const LanguageCase kLanguageCases[] = {
      "message=Tharnax-Meldung|OK\n"
      "question=Tharnax-Frage|Ja|Nein\n"
      "tip=Das Spiel mit den Optionen aus dem Optionsdialog starten\n"
-     "no-browser=Netscape konnte nicht gestartet werden! Stellen Sie sicher, dass es in Ihrem Pfad "
+     "message: Netscape konnte nicht gestartet werden! Stellen Sie sicher, dass es in Ihrem Pfad "
      "liegt!\n",
      "tharnaxlaunch: weder netscape noch xdg-open in PATH gefunden\n"},
     {"fr_FR.UTF-8", "", "1", "fr", kFrench, kFrenchError},
@@ -188,7 +133,7 @@ const LanguageCase kLanguageCases[] = {
      "message=Tharnax Message|OK\n"
      "question=Tharnax Question|Yes|No\n"
      "tip=Start the game with the options from the dialog\n"
-     "no-browser=Couldn't run Netscape! Make sure it's in your path!\n",
+     "message: Couldn't run Netscape! Make sure it's in your path!\n",
      "tharnaxlaunch: neither netscape nor xdg-open found in PATH\n"},
     {"fr_FR.UTF-8", "", "2", NULL, kFrench, kFrenchError},
 };
@@ -213,9 +158,8 @@ TEST_F(Translations, DialogsAndPaintedButtonsSpeakTheLocalesLanguage)
                        picture_shown(410, 385, "power.xpm").c_str());
                 std::string shot = current->shot ? std::string("translated-") + current->shot : "";
                 if (!shot.empty())
-                    save_screenshot(_widget("MainWindow")->window, shot + "-main");
+                    save_screenshot(grab(_widget("MainWindow")->window), shot + "-main");
                 run_action(1); // the options dialog
-                pump_for(300);
                 settle();
                 printf("options=%s|%s|%s|%s|%s|%s|%s|%s\n", title("options_dlg"),
                        button_label("opt_game"), button_label("opt_dedicated"),
@@ -226,12 +170,12 @@ TEST_F(Translations, DialogsAndPaintedButtonsSpeakTheLocalesLanguage)
                 printf("question=%s|%s|%s\n", title("yesno_dlg"),
                        button_label("yesno_yes_button"), button_label("yesno_no_button"));
                 if (!shot.empty())
-                    save_screenshot(_widget("options_dlg")->window, shot + "-options");
+                    save_screenshot(grab(_widget("options_dlg")->window), shot + "-options");
                 printf("tip=%s\n", button_tooltip(0));
                 // Without a browser the updates button says so, in a message box
                 // and on standard error.
                 setenv("PATH", "/nonexistent", 1);
-                g_timeout_add(50, answer_message_box, nullptr);
+                answer_dialogs();
                 run_action(2);
             },
             env_for(s, c.lang, c.language, c.scale));
@@ -240,37 +184,6 @@ TEST_F(Translations, DialogsAndPaintedButtonsSpeakTheLocalesLanguage)
         remove_tree(s.root);
     }
 }
-
-namespace
-{
-
-GdkPixbuf *window_picture()
-{
-    GtkWidget *area = backdrop();
-    return gdk_pixbuf_get_from_drawable(NULL, area->window, gdk_colormap_get_system(), 0, 0, 0, 0,
-                                        area->allocation.width, area->allocation.height);
-}
-
-// The rectangle around the pixels in which two pictures of a size differ;
-// empty when they are the same.
-Geometry changed_between(GdkPixbuf *a, GdkPixbuf *b)
-{
-    int width = gdk_pixbuf_get_width(a), height = gdk_pixbuf_get_height(a);
-    int left = width, right = -1, top = height, bottom = -1;
-    for (int y = 0; y < height; y++) {
-        const guchar *p = gdk_pixbuf_get_pixels(a) + y * gdk_pixbuf_get_rowstride(a);
-        const guchar *q = gdk_pixbuf_get_pixels(b) + y * gdk_pixbuf_get_rowstride(b);
-        for (int x = 0; x < width * gdk_pixbuf_get_n_channels(a); x++)
-            if (p[x] != q[x]) {
-                int column = x / gdk_pixbuf_get_n_channels(a);
-                left = std::min(left, column), right = std::max(right, column);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-    }
-    return right < 0 ? Geometry{} : Geometry{left, top, right - left + 1, bottom - top + 1};
-}
-
-} // namespace
 
 // What the controller legend draws over the main window, in every language
 // and at scales up to the 2.61 this screen holds, lies clear of every
@@ -290,10 +203,10 @@ TEST_F(Translations, TheLegendNeverCoversAPaintedButton)
             ChildResult r = run_in_child(
                 [] {
                     show_launcher();
-                    GdkPixbuf *plain = window_picture();
+                    GdkPixbuf *plain = grab(backdrop()->window);
                     legend_controllers_changed(1); // as a controller plugged in does
                     settle();
-                    GdkPixbuf *with_legend = window_picture();
+                    GdkPixbuf *with_legend = grab(backdrop()->window);
                     Geometry legend = changed_between(plain, with_legend);
                     printf("legend drawn %d\n", legend.width > 0);
                     for (int i = 0; i < BUTTON_COUNT; i++) {

@@ -286,13 +286,8 @@ TEST(Profiles, ANameThatIsNoFileIsNeverWaitedOn)
 TEST(Configuration, NumbersReadTheSameInEveryLocale)
 {
     Home h = make_home();
-    const std::string locales = h.root + "/locales";
-    mkdir(locales.c_str(), 0755);
-    ChildResult made = run_program(
-        {"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"}, {}, "", 120);
-    ASSERT_EQ(made.exit_code, 0) << "cannot make the locale de_DE.UTF-8 (Debian's locales "
-                                    "package holds its source): "
-                                 << made.err;
+    const std::string locales = BINARY_DIR "/test-locales";
+    ASSERT_EQ(make_locales(locales, {"de_DE"}), "");
     write_file(h.home + "/.vorn/userprofile.txt", "gamma=2.2\n");
     ChildResult r = run_probe(
         h, {}, {"PROBE_LOCALE=1", "PROBE_KEYS=gamma", "LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"});
@@ -408,8 +403,7 @@ TEST(Configuration, AnEntryWithoutMemoryFailsAnAssertionAtItsLine)
         vorn_insertconfig("NewKey", "value");
         _exit(0);
     });
-    if (r.exit_code == 77)
-        GTEST_SKIP() << "cannot limit the address space";
+    ASSERT_NE(r.exit_code, 77) << "cannot limit the address space";
     EXPECT_EQ(r.signal, SIGABRT);
     std::smatch found;
     std::regex assertion(": vorn_config\\.cpp:([0-9]+): vorn_insertconfig: Assertion `(pip[^']*)' "

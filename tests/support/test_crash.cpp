@@ -215,43 +215,27 @@ std::map<std::string, long> thread_ids(const std::string &out)
 
 } // namespace
 
-TEST(CrashReport, SegmentationFaultWritesReportAndStartsSupportTool)
-{
-    Sandbox s = make_sandbox();
-    ChildResult r = run_game(s, {"segv"});
-    EXPECT_EQ(r.exit_code, 42) << r.err; // the support tool took the process over
-
-    std::string report_path = s.report();
-    std::vector<std::string> report = split_lines(read_file(report_path));
-    ASSERT_GE(report.size(), kSegvHead.size());
-    EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kSegvHead.size()),
-              kSegvHead);
-    expect_stack_dump(report, kSegvHead.size());
-
-    // Standard error carries the same lines, then the request for a report.
-    std::vector<std::string> err = split_lines(r.err);
-    ASSERT_EQ(err.size(), report.size() + 3) << r.err;
-    EXPECT_EQ(std::vector<std::string>(err.begin(), err.begin() + report.size()), report);
-    EXPECT_EQ(err[report.size()], "Please send a full bug report,");
-    EXPECT_EQ(err[report.size() + 1], kSupportLine);
-    EXPECT_EQ(err[report.size() + 2], "cleanup ran");
-
-    EXPECT_EQ(read_file(s.log), product_arguments(s) + "<--stack_trace> <" + report_path + "> \n");
-    remove_tree(s.root);
-}
-
-// A stack overflow, an arithmetic exception, a bus error and an illegal
-// instruction: each with its own first line, otherwise as a segmentation fault.
+// A segmentation fault, a stack overflow (also in a thread that called
+// vorn_initthread, which has a stack for the handler of its own), an
+// arithmetic exception, a bus error, an illegal instruction and an abort:
+// each with its own first line, the stack dump, the request for a report on
+// standard error, and the support tool given the report.
 TEST(CrashReport, EveryFaultIsReportedAndHandedOverLikeASegmentationFault)
 {
+    const char *const kFullReport = "Please send a full bug report,";
     struct Case {
         const char *command;
         const char *headline;
+        const char *request; // the line that asks for a report
     } cases[] = {
-        {"overflow", "BUG! (Segmentation Fault)  Going down hard..."},
-        {"fpe", "BUG! (Floating Point Exception)  Going down hard..."},
-        {"bus", "BUG! (Bus Error)  Going down hard..."},
-        {"ill", "BUG! (Illegal Instruction)  Going down hard..."},
+        {"segv", "BUG! (Segmentation Fault)  Going down hard...", kFullReport},
+        {"overflow", "BUG! (Segmentation Fault)  Going down hard...", kFullReport},
+        {"thread-overflow", "BUG! (Segmentation Fault)  Going down hard...", kFullReport},
+        {"fpe", "BUG! (Floating Point Exception)  Going down hard...", kFullReport},
+        {"bus", "BUG! (Bus Error)  Going down hard...", kFullReport},
+        {"ill", "BUG! (Illegal Instruction)  Going down hard...", kFullReport},
+        {"abort", "BUG!  Exception triggered, cleaning up.",
+         "Please send the text of the failed assertion,"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
@@ -265,7 +249,7 @@ TEST(CrashReport, EveryFaultIsReportedAndHandedOverLikeASegmentationFault)
         expect_stack_dump(report, head.size());
 
         std::vector<std::string> err = report;
-        err.insert(err.end(), {"Please send a full bug report,", kSupportLine, "cleanup ran"});
+        err.insert(err.end(), {c.request, kSupportLine, "cleanup ran"});
         EXPECT_EQ(split_lines(r.err), err);
         EXPECT_EQ(read_file(s.log),
                   product_arguments(s) + "<--stack_trace> <" + s.report() + "> \n");
@@ -396,26 +380,6 @@ TEST(CrashReport, ATrapAtTheReportsNameIsNeitherWrittenThroughNorWaitedOn)
         }
         remove_tree(s.root);
     }
-}
-
-TEST(CrashReport, AbortWritesReportWithStackDump)
-{
-    Sandbox s = make_sandbox();
-    ChildResult r = run_game(s, {"abort"});
-    EXPECT_EQ(r.exit_code, 42) << r.err;
-    std::vector<std::string> report = split_lines(read_file(s.report()));
-    std::vector<std::string> head = kAbortReport;
-    head.insert(head.end(), {"Stack dump:", "{"});
-    ASSERT_GE(report.size(), head.size()) << r.err;
-    EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + head.size()), head);
-    expect_stack_dump(report, head.size());
-    std::vector<std::string> expected_err = report;
-    expected_err.push_back("Please send the text of the failed assertion,");
-    expected_err.push_back(kSupportLine);
-    expected_err.push_back("cleanup ran");
-    EXPECT_EQ(split_lines(r.err), expected_err);
-    EXPECT_NE(read_file(s.log).find("<--stack_trace>"), std::string::npos);
-    remove_tree(s.root);
 }
 
 TEST(CrashReport, HangupAndQuitCleanUpAndExitWithTheSignalNumber)
@@ -683,20 +647,6 @@ TEST(CrashReport, ACleanupThatNeverReturnsIsCutShort)
         }
         remove_tree(c.sandbox.root);
     }
-}
-
-// A thread that called vorn_initthread has a stack for the handler of its own.
-TEST(CrashThreads, StackOverflowInAPreparedThreadIsReported)
-{
-    Sandbox s = make_sandbox();
-    ChildResult r = run_game(s, {"thread-overflow"});
-    EXPECT_EQ(r.exit_code, 42) << r.err;
-    std::vector<std::string> report = split_lines(read_file(s.report()));
-    ASSERT_GE(report.size(), kSegvHead.size()) << r.err;
-    EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kSegvHead.size()),
-              kSegvHead);
-    expect_stack_dump(report, kSegvHead.size());
-    remove_tree(s.root);
 }
 
 // A module's line holds its whole path, however long, and its line end.

@@ -110,6 +110,7 @@ TEST(Index, NamesCompareIgnoringOnlyTheCaseOfAToZ)
         {"key[", "key{", false},                                  // nor are 0x5b and 0x7b
         {"k\xc4y", "k\xe4y", false}, // bytes above 0x7f are only themselves
         {"abcdefgh1", "abcdefgh2", false},
+        {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.a + " / " + c.b);

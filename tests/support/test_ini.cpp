@@ -485,7 +485,7 @@ TEST_F(Ini, TwinSectionsLookupFindsSecondButPutUsesFirst)
 
 TEST_F(Ini, KeysMatchIgnoringCaseWhateverTheirLength)
 {
-    const std::string letters = "aBcDeFgHiJkLmNoPqRsTuV";
+    const std::string letters = "aBcDeFgHiJkLmNoPqRsTuVwXyZ"; // every letter, either case first
     for (size_t length = 1; length <= letters.size(); length++) {
         std::string key = letters.substr(0, length), upper = key, lower = key, other = key;
         for (char &c : upper)

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <signal.h>
@@ -41,19 +39,6 @@ class IniFiles : public ::testing::Test
         return file;
     }
 };
-
-std::vector<std::string> names_in(const std::string &directory)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(directory.c_str())) {
-        while (dirent *entry = readdir(d))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 int mode_of(const std::string &path)
 {
@@ -356,8 +341,8 @@ TEST_F(IniFiles, DirectoryWithoutWritePermissionIsWrittenInPlace)
         setrlimit(RLIMIT_FSIZE, &limit);
         return vorn_writeinifile(file, target.c_str());
     });
-    if (full.exit_code == 77 || full.exit_code == 78)
-        GTEST_SKIP() << "cannot write as a user without permission on the directory";
+    ASSERT_NE(full.exit_code, 77) << "cannot become another user";
+    ASSERT_NE(full.exit_code, 78) << "the writer may write in the directory";
     EXPECT_EQ(full.exit_code, 0);
     EXPECT_EQ(full.err, "INI posix_fallocate: File too large\n");
     EXPECT_EQ(read_file(target), old_text);
@@ -464,8 +449,7 @@ TEST_F(IniFiles, RunningOutOfMemoryFailsTheOperationAndReportsIt)
         }
         _exit(seen == "113141" && !vorn_getinistring(read, "a", "k") ? 0 : 5);
     });
-    if (r.exit_code == 77)
-        GTEST_SKIP() << "cannot limit the address space";
+    ASSERT_NE(r.exit_code, 77) << "cannot limit the address space";
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "malloc: Cannot allocate memory\n"
                      "malloc: Cannot allocate memory\n"
@@ -504,8 +488,7 @@ TEST_F(IniFiles, MillionsOfBlankAndCommentLinesOpenInLittleMemory)
             _exit(3);
         vorn_closeinifile(file);
     });
-    if (r.exit_code == 77)
-        GTEST_SKIP() << "cannot limit the address space";
+    ASSERT_NE(r.exit_code, 77) << "cannot limit the address space";
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(read_file(copy) == expected); // not printed: 9 MiB of line ends
 }

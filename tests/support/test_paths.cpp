@@ -502,11 +502,16 @@ TEST(RootHolds, CountedAcquireAndRelease)
         GTEST_SKIP() << "needs root to install a set-user-id-root copy of the probe";
     // A set-user-id-root copy of the probe, run by an unprivileged user.
     std::string dir = make_temp_dir();
+    struct statvfs where;
+    if (statvfs(dir.c_str(), &where) == 0 && (where.f_flag & ST_NOSUID)) {
+        remove_tree(dir);
+        GTEST_SKIP() << "the file system of " << dir << " ignores set-user-id bits";
+    }
     chmod(dir.c_str(), 0755);
     std::string probe = dir + "/root_probe";
     write_file(probe, read_file(ROOT_PROBE), 0755);
-    if (chown(probe.c_str(), 0, 0) != 0 || chmod(probe.c_str(), 04755) != 0)
-        GTEST_SKIP() << "cannot make a set-user-id copy";
+    ASSERT_EQ(chown(probe.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(probe.c_str(), 04755), 0);
     struct passwd *nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
     ChildResult r = run_in_child(
@@ -518,8 +523,6 @@ TEST(RootHolds, CountedAcquireAndRelease)
         },
         {"ASAN_OPTIONS=detect_leaks=0"});
     remove_tree(dir);
-    if (r.out.rfind("euid 0", 0) != 0)
-        GTEST_SKIP() << "set-user-id bit not honoured here (nosuid mount?): " << r.out;
     std::string u = std::to_string(nobody->pw_uid);
     EXPECT_EQ(r.out, "euid 0\nrelease " + u + "\nacquire acquire release 0\nrelease " + u +
                          "\nrelease " + u + "\nacquire 0\n");
