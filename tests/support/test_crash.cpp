@@ -56,6 +56,22 @@ bool starts_with(const std::string &text, const std::string &prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The report of a crash that handed the game over to the support tool, when
+// it begins with head; none (and a failure) when it does not.
+std::vector<std::string> report_after_crash(const Sandbox &s, const ChildResult &r,
+                                            const std::vector<std::string> &head)
+{
+    EXPECT_EQ(r.exit_code, 42) << r.err; // the support tool took the process over
+    std::vector<std::string> report = split_lines(read_file(s.report()));
+    if (report.size() < head.size() || !std::equal(head.begin(), head.end(), report.begin())) {
+        ADD_FAILURE() << "the report does not begin as a crash's:\n"
+                      << read_file(s.report()) << "\nstandard error:\n"
+                      << r.err;
+        return {};
+    }
+    return report;
+}
+
 // The dump from lines[first] on: one tab-indented address per line up to "}",
 // then the modules those addresses lie in, the game among them:
 // "Modules:", "{", "\t<load address> <build-id> <path>" per module, "}".
@@ -241,11 +257,9 @@ TEST(CrashReport, EveryFaultIsReportedAndHandedOverLikeASegmentationFault)
         SCOPED_TRACE(c.command);
         Sandbox s = make_sandbox();
         ChildResult r = run_game(s, {c.command});
-        EXPECT_EQ(r.exit_code, 42) << r.err;
-        std::vector<std::string> report = split_lines(read_file(s.report()));
         std::vector<std::string> head = with_headline(c.headline);
-        ASSERT_GE(report.size(), head.size()) << r.err;
-        EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + head.size()), head);
+        std::vector<std::string> report = report_after_crash(s, r, head);
+        ASSERT_FALSE(report.empty());
         expect_stack_dump(report, head.size());
 
         std::vector<std::string> err = report;
@@ -553,9 +567,8 @@ TEST(CrashThreads, TheCleanupFinishesAndTheToolStartsWhateverComesMeanwhile)
         SCOPED_TRACE(command);
         Sandbox s = make_sandbox();
         ChildResult r = run_game(s, {command});
-        EXPECT_EQ(r.exit_code, 42) << r.err;
-        std::vector<std::string> report = split_lines(read_file(s.report()));
-        ASSERT_GE(report.size(), kSegvHead.size()) << r.err;
+        std::vector<std::string> report = report_after_crash(s, r, kSegvHead);
+        ASSERT_FALSE(report.empty());
         expect_stack_dump(report, kSegvHead.size());
         std::vector<std::string> err = split_lines(r.err);
         ASSERT_FALSE(err.empty());
@@ -744,11 +757,8 @@ TEST(CrashThreads, EveryThreadIsListedWithItsIdItsNameAndItsStack)
     std::string before = utc_now();
     ChildResult r = run_game(s, {"engine-segv"});
     std::string after = utc_now();
-    EXPECT_EQ(r.exit_code, 42) << r.err;
-    std::vector<std::string> report = split_lines(read_file(s.report()));
-    ASSERT_GE(report.size(), kSegvHead.size()) << r.err;
-    EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kSegvHead.size()),
-              kSegvHead);
+    std::vector<std::string> report = report_after_crash(s, r, kSegvHead);
+    ASSERT_FALSE(report.empty());
     expect_stack_dump(report, kSegvHead.size());
 
     std::vector<std::string> fault = section(report, "Fault");
@@ -883,11 +893,8 @@ TEST(CrashThreads, AStackTooDamagedToReadStillGivesTheWholeReport)
         SCOPED_TRACE(c.command);
         Sandbox s = make_sandbox();
         ChildResult r = run_game(s, {c.command});
-        EXPECT_EQ(r.exit_code, 42) << r.err;
-        std::vector<std::string> report = split_lines(read_file(s.report()));
-        ASSERT_GE(report.size(), kSegvHead.size()) << r.err;
-        EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kSegvHead.size()),
-                  kSegvHead);
+        std::vector<std::string> report = report_after_crash(s, r, kSegvHead);
+        ASSERT_FALSE(report.empty());
         expect_stack_dump(report, kSegvHead.size());
         std::vector<ListedThread> threads = listed_threads(report);
         auto thread = std::find_if(threads.begin(), threads.end(), [&c](const ListedThread &t) {
@@ -931,11 +938,8 @@ TEST(CrashReport, AnAbortsReportSaysWhyItWasCalled)
         SCOPED_TRACE(c.command);
         Sandbox s = make_sandbox();
         ChildResult r = run_game(s, {c.command});
-        EXPECT_EQ(r.exit_code, 42) << r.err;
-        std::vector<std::string> report = split_lines(read_file(s.report()));
-        ASSERT_GE(report.size(), kAbortReport.size()) << r.err;
-        EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + kAbortReport.size()),
-                  kAbortReport);
+        std::vector<std::string> report = report_after_crash(s, r, kAbortReport);
+        ASSERT_FALSE(report.empty());
         std::vector<std::string> message = section(report, "Abort message");
         ASSERT_EQ(message.size(), 1u) << read_file(s.report());
         EXPECT_TRUE(std::regex_match(message[0], std::regex(c.message))) << message[0];
